@@ -1,0 +1,93 @@
+// The working state of one extraction: block-buffered input with the
+// compressed-size limit, the LSB-first bit reader, the 32768-byte output window
+// with its flush, and the running CRC. Each extraction owns one, so extractions
+// on different threads never share state.
+#pragma once
+#include "Crc32.h"
+#include "keel/Stream.h"
+
+#include <cstdint>
+
+constexpr int32_t InputBlockSize = 4096;
+constexpr uint32_t WindowSize = 32768;
+constexpr int32_t SizeUnknown = 0x7FFFFFFF; // limit when the local header defers the sizes
+
+struct TDecoderState {
+    keel::TStream* InputStream = nullptr;  // positioned at the entry's data; not owned
+    keel::TStream* OutputStream = nullptr; // receives the uncompressed bytes; not owned
+    int32_t InputIndex = 0;                // next byte of InputBuffer to hand out
+    int32_t InputLast = -1;                // last byte that may be handed out before a refill
+    uint32_t BitBuffer = 0;                // unconsumed bits, the next one in bit 0
+    uint32_t BitCount = 0;                 // valid bits in BitBuffer (at most 23 between calls)
+    int32_t CompressedLimit = 0;           // compressed size, or SizeUnknown
+    int32_t UncompressedSize = 0;          // uncompressed size, or SizeUnknown
+    // Bytes taken from InputStream (whole blocks, filler included). 64-bit so that a
+    // decoder that keeps refilling past the end can never overflow it.
+    int64_t BytesTaken = 0;
+    bool EndOfInput = false;               // set once the input is exhausted; stays set
+    uint16_t EntryFlags = 0;               // general-purpose flags of the local header
+    uint32_t Crc = 0xFFFFFFFF;             // running CRC-32 register
+    uint8_t* Window = nullptr;             // start of the zeroed work area (WindowSize bytes or more)
+    uint32_t WindowIndex = 0;              // next write position in Window (inflate, unshrink)
+    alignas(16) uint8_t InputBuffer[InputBlockSize] = {}; // zeroed: a first refill may serve it as filler
+
+    // Reads the next block (or serves filler once the limit or the stream is passed).
+    void RefillInput() noexcept;
+
+    uint8_t ReadInputByte() noexcept
+    {
+        if (InputIndex > InputLast)
+            RefillInput();
+        return InputBuffer[InputIndex++];
+    }
+
+    // Afterwards BitCount >= n (n <= 24).
+    void NeedBits(uint32_t n) noexcept
+    {
+        while (BitCount < n) {
+            if (InputIndex > InputLast)
+                RefillInput();
+            BitBuffer |= static_cast<uint32_t>(InputBuffer[InputIndex++]) << BitCount;
+            BitCount += 8;
+        }
+    }
+
+    void DropBits(uint32_t n) noexcept
+    {
+        BitBuffer >>= n;
+        BitCount -= n;
+    }
+
+    // Writes Window[0, n) and folds it into Crc whatever the write did; true when all n went out.
+    bool FlushWindow(uint32_t n) noexcept
+    {
+        if (n == 0)
+            return true;
+        const bool complete = OutputStream->Write(Window, static_cast<int32_t>(n)) == static_cast<int32_t>(n);
+        Crc = CrcUpdate(Crc, Window, static_cast<int32_t>(n));
+        return complete;
+    }
+
+    // Resets the input cursor and the bit reader so that the first read refills.
+    void StartInput() noexcept
+    {
+        InputIndex = 0;
+        InputLast = -1;
+        BitBuffer = 0;
+        BitCount = 0;
+    }
+};
+
+// BitMasks[n] = 2^n - 1.
+inline constexpr uint16_t BitMasks[17] = {0,    1,    3,    7,     15,    31,    63,    127,  255,
+                                          511,  1023, 2047, 4095,  8191,  16383, 32767, 65535};
+
+// The decompressors: each runs on a state prepared by ZipExtractEntry and returns a result code.
+int32_t CopyStored(TDecoderState& s) noexcept;
+int32_t Inflate(TDecoderState& s) noexcept;
+int32_t Explode(TDecoderState& s) noexcept;
+int32_t Unshrink(TDecoderState& s) noexcept;
+
+// Work area sizes: the window alone, or the window with unshrink's tables and output buffer.
+constexpr uint32_t WorkAreaSize = WindowSize;
+constexpr uint32_t UnshrinkWorkAreaSize = 48640;

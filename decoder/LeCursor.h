@@ -1,0 +1,29 @@
+// Reads little-endian fields from a record held in memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class TLeCursor {
+public:
+    explicit TLeCursor(const uint8_t* bytes) : At(bytes) {}
+
+    uint16_t U16()
+    {
+        const uint16_t v = static_cast<uint16_t>(At[0] | At[1] << 8);
+        At += 2;
+        return v;
+    }
+
+    uint32_t U32()
+    {
+        const uint32_t v = static_cast<uint32_t>(At[0]) | static_cast<uint32_t>(At[1]) << 8 |
+                           static_cast<uint32_t>(At[2]) << 16 | static_cast<uint32_t>(At[3]) << 24;
+        At += 4;
+        return v;
+    }
+
+    void Skip(size_t n) { At += n; }
+
+private:
+    const uint8_t* At;
+};

@@ -1,0 +1,18 @@
+// File system helpers on '\'-separated paths.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace keel {
+
+// The path in the platform's own form ('\' becomes '/' outside Windows).
+std::string NativePath(std::string_view path);
+// Creates one folder; false when it could not (it exists, or access is denied).
+bool CreateFolder(std::string_view path);
+bool FolderExists(std::string_view path);
+bool FileExists(std::string_view path);
+bool RemoveFile(std::string_view path);
+// The system's folder for temporary files, ending in '\'.
+std::string TempPath();
+
+} // namespace keel

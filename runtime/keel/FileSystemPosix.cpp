@@ -1,0 +1,54 @@
+// File system helpers on POSIX: '\' in our paths becomes '/'.
+#include "keel/FileSystem.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace keel {
+
+std::string NativePath(std::string_view path)
+{
+    std::string native(path);
+    for (char& c : native)
+        if (c == '\\')
+            c = '/';
+    return native;
+}
+
+bool CreateFolder(std::string_view path)
+{
+    return ::mkdir(NativePath(path).c_str(), 0755) == 0;
+}
+
+bool FolderExists(std::string_view path)
+{
+    struct stat st{};
+    return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(std::string_view path)
+{
+    struct stat st{};
+    return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RemoveFile(std::string_view path)
+{
+    return ::unlink(NativePath(path).c_str()) == 0;
+}
+
+std::string TempPath()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = tmp && *tmp ? tmp : "/tmp";
+    if (path.back() != '/')
+        path += '/';
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+} // namespace keel

@@ -1,0 +1,46 @@
+// File system helpers on Win32 ANSI calls.
+#include "keel/FileSystem.h"
+
+#include <windows.h>
+
+namespace keel {
+
+std::string NativePath(std::string_view path)
+{
+    return std::string(path);
+}
+
+bool CreateFolder(std::string_view path)
+{
+    return CreateDirectoryA(std::string(path).c_str(), nullptr) != 0;
+}
+
+bool FolderExists(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    const DWORD attr = GetFileAttributesA(std::string(path).c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    const DWORD attr = GetFileAttributesA(std::string(path).c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool RemoveFile(std::string_view path)
+{
+    return DeleteFileA(std::string(path).c_str()) != 0;
+}
+
+std::string TempPath()
+{
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(sizeof buffer, buffer);
+    return n > 0 && n <= MAX_PATH ? std::string(buffer, n) : std::string("C:\\");
+}
+
+} // namespace keel

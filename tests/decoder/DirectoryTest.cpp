@@ -1,0 +1,183 @@
+// Finding the end record, walking the central directory, looking entries up, path helpers.
+#include "KeelUnzip.h"
+#include "ZipBuilder.h"
+#include "keel/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+using ziptest::TEntrySpec;
+using ziptest::TZipBuilder;
+
+namespace {
+
+struct TListing {
+    int32_t FirstRc = 0;
+    int32_t LastRc = 0;
+    std::vector<std::string> Names;
+    int32_t EntryIndex = 0;
+};
+
+TListing List(const std::string& archive)
+{
+    keel::TMemoryStream stream(archive);
+    TListing listing;
+    TZipRec rec;
+    int32_t rc = listing.FirstRc = ZipFirstEntry(&stream, rec);
+    for (; rc == ZipOk; rc = ZipNextEntry(rec))
+        listing.Names.push_back(rec.EntryName);
+    listing.LastRc = rc;
+    listing.EntryIndex = rec.EntryIndex;
+    ZipCloseEntries(rec);
+    return listing;
+}
+
+} // namespace
+
+TEST(Directory, EndRecordSearch)
+{
+    const std::string plain = TZipBuilder().Stored("a.txt", "A").BuildString();
+    const std::string longComment(65535, 'c');
+    // the signature inside a comment, 22 or more bytes before the end, is taken as the record
+    std::string trap = "xx";
+    trap += std::string("PK\x05\x06", 4) + std::string(18, '\0') + std::string(30, 'z');
+    struct {
+        const char* what;
+        std::string archive;
+        int32_t rc;
+        size_t names;
+    } cases[] = {
+        {"empty stream", "", ZipErrNoEndRecord, 0},
+        {"21 bytes", std::string(21, 'P'), ZipErrNoEndRecord, 0},
+        {"22 bytes, not a record", std::string(22, 'x'), ZipErrNoEndRecord, 0},
+        {"no comment", plain, ZipOk, 1},
+        {"comment of 65535 bytes", TZipBuilder().Stored("a", "A").ArchiveComment(longComment).BuildString(), ZipOk, 1},
+        {"comment of 1 byte", TZipBuilder().Stored("a", "A").ArchiveComment("!").BuildString(), ZipOk, 1},
+        {"signature in the comment", TZipBuilder().Stored("a", "A").ArchiveComment(trap).BuildString(),
+         ZipErrNoEntry, 0},
+        {"signature only in the last 21 bytes", "0123456789" + std::string("PK\x05\x06", 4) + "0123456789012345",
+         ZipErrNoEndRecord, 0},
+        {"no entries", TZipBuilder().BuildString(), ZipErrNoEntry, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TListing listing = List(c.archive);
+        EXPECT_EQ(listing.FirstRc, c.rc);
+        EXPECT_EQ(listing.Names.size(), c.names);
+    }
+}
+
+TEST(Directory, ReadsTheArchiveComment)
+{
+    keel::TMemoryStream stream(TZipBuilder().Stored("a", "A").ArchiveComment("hello").BuildString());
+    TZipRec rec;
+    ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
+    EXPECT_EQ(rec.ArchiveComment, "hello");
+}
+
+TEST(Directory, RecordFields)
+{
+    TEntrySpec e;
+    e.Name = "dir/sub/file.txt";
+    e.Data = ziptest::Bytes("12345");
+    e.MadeBy = 0; // MS-DOS: the low byte of the external attributes becomes Attr
+    e.ExternalAttr = 0x1234;
+    e.DosDateTime = 0x12345678;
+    e.Comment = "entry comment";
+    e.Extra = ziptest::Bytes("XXXXXXXX");
+    TEntrySpec unix = e;
+    unix.Name = "b";
+    unix.MadeBy = 0x0314; // made on Unix: Attr stays 0
+    const std::string archive = TZipBuilder().Add(e).Add(unix).BuildString();
+    keel::TMemoryStream stream(archive);
+    TZipRec rec;
+    ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
+    EXPECT_EQ(rec.EntryName, "dir\\sub\\file.txt");
+    EXPECT_EQ(rec.EntryComment, "entry comment");
+    EXPECT_EQ(rec.Size, 5);
+    EXPECT_EQ(rec.CompressSize, 5);
+    EXPECT_EQ(rec.HeaderOffset, 0);
+    EXPECT_EQ(rec.DateTime, 0x12345678u);
+    EXPECT_EQ(rec.Attr, 0x34);
+    ASSERT_EQ(ZipNextEntry(rec), ZipOk);
+    EXPECT_EQ(rec.EntryName, "b");
+    EXPECT_EQ(rec.Attr, 0);
+    EXPECT_GT(rec.HeaderOffset, 0);
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrNoEntry);
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrNoEntry);
+}
+
+TEST(Directory, SkipsFolderEntries)
+{
+    TListing onlyFolders = List(TZipBuilder().Stored("a/", "").Stored("a/b/", "").Stored("c:", "").BuildString());
+    EXPECT_EQ(onlyFolders.FirstRc, ZipErrNoEntry);
+    EXPECT_EQ(onlyFolders.EntryIndex, 3); // every folder entry counts
+
+    TListing mixed = List(TZipBuilder().Stored("a/", "").Stored("a/x", "1").Stored("b/", "").Stored("y", "2").BuildString());
+    EXPECT_EQ(mixed.Names, (std::vector<std::string>{"a\\x", "y"}));
+    EXPECT_EQ(mixed.LastRc, ZipErrNoEntry);
+}
+
+TEST(Directory, DamagedHeaderAfterTheFirst)
+{
+    std::string archive = TZipBuilder().Stored("one", "1").Stored("two", "2").Stored("three", "3").BuildString();
+    const size_t second = archive.find(std::string("PK\x01\x02", 4), archive.find(std::string("PK\x01\x02", 4)) + 1);
+    archive[second + 1] = 'X';
+    keel::TMemoryStream stream(archive);
+    TZipRec rec;
+    ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
+    EXPECT_EQ(rec.EntryName, "one");
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrCentral);
+    EXPECT_EQ(rec.EntryName, "one"); // the fields still describe the previous entry
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrCentral); // the same position is read again
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrNoEntry);  // until all announced headers are counted
+}
+
+TEST(Directory, HeaderCutShortByTheEndOfTheStream)
+{
+    std::string archive = TZipBuilder().Stored("one", "1").BuildString();
+    // announce a second entry whose header would lie past the end of the stream
+    const size_t end = archive.size() - 22;
+    archive[end + 10] = 2;
+    keel::TMemoryStream stream(archive);
+    TZipRec rec;
+    ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrCentral);
+}
+
+TEST(Directory, FindEntry)
+{
+    const std::string archive =
+        TZipBuilder().Stored("d/", "").Stored("d/x.txt", "first").Stored("d/x.txt", "second").Stored("Y", "y").BuildString();
+    keel::TMemoryStream stream(archive);
+    const int32_t first = ZipFindEntry(&stream, "d\\x.txt");
+    EXPECT_GT(first, 0);
+    TZipRec rec;
+    ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
+    EXPECT_EQ(first, rec.HeaderOffset); // the first of two equal names
+    EXPECT_EQ(ZipFindEntry(&stream, "d/x.txt"), ZipNotFound); // names use '\'
+    EXPECT_EQ(ZipFindEntry(&stream, "d\\"), ZipNotFound);     // never a folder entry
+    EXPECT_EQ(ZipFindEntry(&stream, "y"), ZipNotFound);       // case matters
+    keel::TMemoryStream junk(std::string(100, 'j'));
+    EXPECT_EQ(ZipFindEntry(&junk, "Y"), ZipNotFound);
+}
+
+TEST(Paths, Helpers)
+{
+    std::string s = "a/b\\c/d";
+    SlashesToBackslashes(s);
+    EXPECT_EQ(s, "a\\b\\c\\d");
+    EXPECT_EQ(PathFileName("a\\b\\c.txt"), "c.txt");
+    EXPECT_EQ(PathFileName("C:name"), "name");
+    EXPECT_EQ(PathFileName("plain"), "plain");
+    EXPECT_EQ(PathFileName("dir\\"), "");
+    EXPECT_EQ(PathFileName(std::string(300, 'n')).size(), 255u);
+    EXPECT_EQ(PathFolder("a\\b\\c.txt"), "a\\b");
+    EXPECT_EQ(PathFolder("c.txt"), "");
+    const TSplitFolder nested = SplitFolder("a\\b\\c.txt");
+    EXPECT_EQ(nested.Folder, "a\\b");
+    EXPECT_TRUE(nested.HasFolder);
+    const TSplitFolder flat = SplitFolder("c.txt");
+    EXPECT_EQ(flat.Folder, "c.txt");
+    EXPECT_FALSE(flat.HasFolder);
+    EXPECT_FALSE(SplitFolder("").HasFolder);
+}

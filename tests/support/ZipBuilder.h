@@ -1,0 +1,52 @@
+// Test-only writer of small ZIP archives in memory, field by field, so that
+// tests can shape every header (sizes, flags, methods, descriptors) at will.
+#pragma once
+#include "Crc32.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ziptest {
+
+inline std::vector<uint8_t> Bytes(std::string_view s)
+{
+    return {s.begin(), s.end()};
+}
+
+// "01 ff 0a" -> bytes
+std::vector<uint8_t> Hex(std::string_view hex);
+
+struct TEntrySpec {
+    std::string Name;
+    std::vector<uint8_t> Data;        // the bytes stored after the local header
+    std::vector<uint8_t> Plain;       // the uncompressed bytes (for CRC and size); Data when Method 0
+    uint16_t Method = 0;
+    uint16_t Flags = 0;
+    bool SizesInLocalHeader = true;   // false: zeros there (as with flag bit 3)
+    bool Descriptor = false;          // append a data descriptor after the data
+    bool DescriptorSignature = true;  // the descriptor starts with 50 4B 07 08
+    uint16_t MadeBy = 20;
+    uint32_t ExternalAttr = 0;
+    uint32_t DosDateTime = 0x5A8C6000; // 2025-04-12 12:00:00
+    std::string Comment;
+    std::vector<uint8_t> Extra;
+};
+
+class TZipBuilder {
+public:
+    // A stored entry holding `content`.
+    TZipBuilder& Stored(std::string name, std::string_view content);
+    TZipBuilder& Add(TEntrySpec entry);
+    TZipBuilder& ArchiveComment(std::string comment);
+    // The whole archive: local headers with data, central directory, end record.
+    std::vector<uint8_t> Build() const;
+    std::string BuildString() const;
+
+private:
+    std::vector<TEntrySpec> Entries;
+    std::string Comment;
+};
+
+} // namespace ziptest
