@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, then the normal build and its tests, the
+# same under AddressSanitizer + UBSan, the thread-labelled tests under
+# ThreadSanitizer, the fuzz run and the Windows cross-build. Stops at the first
+# failure. QUILLON_BUILD names another build folder prefix (default build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/ensure-packages.sh
+
+# Everything the builds, tests, peers, fuzzing, benchmarks and the cross-build need.
+# Add new packages here.
+Packages=(
+    cmake ninja-build g++ libgtest-dev
+    zip unzip p7zip-full libarchive-tools python3
+    zlib1g-dev libdeflate-dev libbenchmark-dev
+    clang libclang-rt-14-dev llvm
+    mingw-w64
+)
+ensure_packages "${Packages[@]}"
+
+build=${QUILLON_BUILD:-build}
+export CTEST_OUTPUT_ON_FAILURE=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+step()
+{
+    echo
+    echo "==== $*"
+}
+
+step "normal build ($build) and tests"
+configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_BENCH=ON -DZIP_SANITIZE=
+cmake --build "$build" -j2
+ctest --test-dir "$build" --output-on-failure -j2
+
+step "AddressSanitizer + UBSan build ($build-asan) and tests"
+configure_build "$build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_SANITIZE=address,undefined
+cmake --build "$build-asan" -j2
+ctest --test-dir "$build-asan" --output-on-failure -j2
+
+step "ThreadSanitizer build ($build-tsan), tests labelled thread"
+threadTests=$(ctest --test-dir "$build" -N -L thread | sed -n 's/^Total Tests: *//p')
+if [ "${threadTests:-0}" -eq 0 ]; then
+    echo "no test is labelled thread: skipped"
+else
+    configure_build "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_SANITIZE=thread
+    cmake --build "$build-tsan" -j2
+    # TSan needs the classic address layout; newer kernels randomise too many bits for it.
+    norandom=()
+    setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
+    "${norandom[@]}" ctest --test-dir "$build-tsan" --output-on-failure -j2 -L thread
+fi
+
+step "fuzzing"
+if [ -f tests/fuzz/run.sh ]; then
+    bash tests/fuzz/run.sh
+else
+    echo "tests/fuzz/run.sh not present: skipped"
+fi
+
+step "Windows cross-build"
+if [ -f tools/cross-build.sh ]; then
+    bash tools/cross-build.sh
+else
+    echo "tools/cross-build.sh not present: skipped"
+fi
+
+step "all tests passed"
