@@ -1,0 +1,59 @@
+// Replays every saved fuzz crasher (tests/data/regress/) and every fuzz seed the way
+// the fuzz target drives them: each must end in result codes, without a crash,
+// a sanitizer report or a broken invariant.
+#include "../fuzz/WalkArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> InputsIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder))
+        for (const auto& item : fs::directory_iterator(folder))
+            if (item.is_regular_file() && item.path().filename() != "README.md")
+                files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ReplayFolder(const fs::path& folder)
+{
+    const std::vector<fs::path> inputs = InputsIn(folder);
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.filename().string());
+        const std::vector<uint8_t> bytes = ReadFile(input);
+        const fuzzwalk::TWalkReport report = fuzzwalk::WalkArchive(bytes.data(), bytes.size());
+        EXPECT_EQ(report.Fault, "");
+    }
+}
+
+} // namespace
+
+TEST(Regress, SavedCrashersGiveResultCodes)
+{
+    ReplayFolder(fs::path(QUILLON_TEST_DATA) / "regress");
+}
+
+TEST(Regress, FuzzSeedsGiveResultCodes)
+{
+    const fs::path corpus = fs::path(QUILLON_TEST_DATA).parent_path() / "fuzz" / "corpus";
+    ASSERT_FALSE(InputsIn(corpus).empty()) << corpus;
+    ReplayFolder(corpus);
+}

@@ -1,0 +1,169 @@
+// Drives the decoder over an archive held in memory: lists every file entry and
+// extracts each into a capped memory stream, checking the invariants that must
+// hold for any input. The fuzz target and the regression replay share it, so a
+// saved crasher is replayed exactly as it was found.
+#pragma once
+#include "KeelUnzip.h"
+#include "keel/MemoryStream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzzwalk {
+
+// Bytes that all entries of one archive may produce together. Entries past the
+// budget are listed but not extracted, so memory and time stay bounded by output
+// even when many directory entries point at the same deflate bomb.
+constexpr int64_t OutputBudget = int64_t{64} << 20;
+
+// A memory stream that takes bytes only up to its cap: an entry that would produce
+// more sees a short write, and the decoder ends it with -2.
+class TCappedStream final : public keel::TStream {
+public:
+    explicit TCappedStream(int64_t cap) : Cap(cap) {}
+
+    int64_t Size() override { return Memory.Size(); }
+    int64_t Seek(int64_t position) override { return Memory.Seek(position); }
+    int64_t Position() override { return Memory.Position(); }
+    int32_t Read(void* buffer, int32_t count) override { return Memory.Read(buffer, count); }
+
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        const int64_t room = std::max<int64_t>(Cap - Memory.Position(), 0);
+        const auto n = static_cast<int32_t>(std::min<int64_t>(std::max(count, 0), room));
+        if (n < count)
+            Refused = true;
+        return n > 0 ? Memory.Write(buffer, n) : 0;
+    }
+
+    bool Refused = false; // a write was cut short by the cap
+    std::string_view View() const { return Memory.View(); }
+
+private:
+    keel::TMemoryStream Memory;
+    int64_t Cap;
+};
+
+struct TWalkReport {
+    int32_t DirectoryResult = 0;  // the code that ended the walk (-9, -10 or -11)
+    int32_t Entries = 0;          // file entries listed
+    std::vector<int32_t> Results; // extraction result of each entry extracted, in order
+    std::string Fault;            // empty unless an invariant broke
+};
+
+inline bool IsExtractResult(int32_t rc)
+{
+    return rc == ZipOk || rc == ZipErrCrc || rc == ZipErrWrite || rc == ZipErrInput || rc == ZipErrData ||
+           rc == ZipErrMethod || rc == ZipErrEncrypted || rc == ZipErrMemory;
+}
+
+inline bool IsDirectoryEnd(int32_t rc)
+{
+    return rc == ZipErrCentral || rc == ZipErrNoEntry || rc == ZipErrNoEndRecord;
+}
+
+struct TExtraction {
+    int32_t Result = 0;
+    bool Refused = false;
+    std::string Bytes;
+};
+
+inline TExtraction Extract(keel::TStream& archive, int32_t headerOffset, int32_t centralCompressSize, int64_t cap)
+{
+    TCappedStream out(cap);
+    archive.Seek(headerOffset);
+    TExtraction e;
+    e.Result = ZipExtractEntry(&archive, &out, centralCompressSize);
+    e.Refused = out.Refused;
+    e.Bytes = out.View();
+    return e;
+}
+
+// Checks one extraction's code; returns a description of what broke, or empty.
+inline std::string CheckExtraction(const TExtraction& e, const std::string& name)
+{
+    if (!IsExtractResult(e.Result))
+        return "entry \"" + name + "\": unexpected result code " + std::to_string(e.Result);
+    // -2 means the output refused bytes; only the cap can refuse here
+    if (e.Result == ZipErrWrite && !e.Refused)
+        return "entry \"" + name + "\": -2 although the output took every byte";
+    return {};
+}
+
+inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
+{
+    keel::TMemoryStream archive(std::string_view(reinterpret_cast<const char*>(data), size));
+    TWalkReport report;
+    int64_t budget = OutputBudget;
+
+    TZipRec rec;
+    std::string firstName;
+    int32_t firstOffset = 0;
+    TExtraction first;
+    int32_t rc = ZipFirstEntry(&archive, rec);
+    for (; rc == ZipOk; rc = ZipNextEntry(rec)) {
+        ++report.Entries;
+        // every call reads at least one central header, so the walk ends within EntryTotal calls
+        if (report.Entries > rec.EntryTotal || rec.EntryIndex > rec.EntryTotal) {
+            report.Fault = "more entries listed than the end record announces";
+            break;
+        }
+        if (PathFileName(rec.EntryName).empty()) {
+            report.Fault = "a folder entry was listed: \"" + rec.EntryName + "\"";
+            break;
+        }
+        SplitFolder(rec.EntryName); // the element groups entries with it
+        PathFolder(rec.EntryName);
+        if (budget <= 0)
+            continue;
+
+        const int32_t headerOffset = rec.HeaderOffset;
+        TExtraction e = Extract(archive, headerOffset, rec.CompressSize, budget);
+        budget -= static_cast<int64_t>(e.Bytes.size());
+        report.Results.push_back(e.Result);
+        if (std::string fault = CheckExtraction(e, rec.EntryName); !fault.empty()) {
+            report.Fault = fault;
+            break;
+        }
+        if (report.Entries == 1) {
+            firstName = rec.EntryName;
+            firstOffset = headerOffset;
+            first = std::move(e);
+        }
+    }
+    ZipCloseEntries(rec);
+    report.DirectoryResult = rc;
+    if (!report.Fault.empty())
+        return report;
+    if (!IsDirectoryEnd(rc)) {
+        report.Fault = "the walk ended with code " + std::to_string(rc);
+        return report;
+    }
+    if (report.Entries == 0)
+        return report;
+
+    // The lookup by name finds the first entry of that name: the first one listed.
+    TZipRec found;
+    const int32_t offset = ZipFindEntry(&archive, firstName, found);
+    if (offset != firstOffset) {
+        report.Fault = "ZipFindEntry(\"" + firstName + "\") gave " + std::to_string(offset) + ", the walk " +
+                       std::to_string(firstOffset);
+        return report;
+    }
+    // Extracting it again, this time letting the decoder find the central size itself,
+    // must give the same code and bytes: nothing may depend on leftover state. A
+    // negative offset seeks to 0, where another entry's sizes may apply: skip it.
+    if (report.Results.empty() || first.Refused || firstOffset < 0)
+        return report;
+    const TExtraction again = Extract(archive, offset, -1, OutputBudget);
+    if (again.Result != first.Result || again.Bytes != first.Bytes)
+        report.Fault = "extracting \"" + firstName + "\" twice gave " + std::to_string(first.Result) + " (" +
+                       std::to_string(first.Bytes.size()) + " bytes) then " + std::to_string(again.Result) + " (" +
+                       std::to_string(again.Bytes.size()) + " bytes)";
+    return report;
+}
+
+} // namespace fuzzwalk

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seed corpus (tests/fuzz/corpus/): small archives, each showing
+one shape the decoder must handle. Raw deflate comes from zlib; the archive
+records are written field by field so that flags and descriptors are exact.
+
+usage: make_corpus.py [OUTPUT_FOLDER]   (default: the corpus folder beside this script)
+"""
+import os
+import struct
+import sys
+import zlib
+
+DOS_TIME = 0x6000  # 12:00:00
+DOS_DATE = 0x5A8C  # 2025-04-12
+
+TEXT = (b"The quick brown fox jumps over the lazy dog. "
+        b"Pack my box with five dozen liquor jugs.\n") * 3
+LINES = b"".join(b"line %03d: alpha beta gamma delta\n" % i for i in range(24))
+
+
+def raw_deflate(data, level=6, strategy=zlib.Z_DEFAULT_STRATEGY, sync_at=None):
+    """Raw deflate (no zlib header). sync_at splits the input with a sync flush,
+    which puts an empty stored block between the two halves."""
+    c = zlib.compressobj(level, zlib.DEFLATED, -15, 9, strategy)
+    if sync_at is None:
+        return c.compress(data) + c.flush()
+    return c.compress(data[:sync_at]) + c.flush(zlib.Z_SYNC_FLUSH) + c.compress(data[sync_at:]) + c.flush()
+
+
+def block_type(stream):
+    return (stream[0] >> 1) & 3
+
+
+class Entry:
+    def __init__(self, name, plain, method=0, data=None, flags=0, descriptor=None, extra=b"", comment=b"",
+                 crc=None):
+        self.name = name.encode() if isinstance(name, str) else name
+        self.plain = plain
+        self.method = method
+        self.data = plain if data is None else data
+        self.flags = flags | (8 if descriptor else 0)
+        self.descriptor = descriptor  # None, "sig" or "nosig"
+        self.extra = extra
+        self.comment = comment
+        self.crc = zlib.crc32(plain) if crc is None else crc
+
+
+def build(entries, comment=b""):
+    out = bytearray()
+    central = bytearray()
+    for e in entries:
+        offset = len(out)
+        deferred = e.descriptor is not None
+        crc, csize, usize = (0, 0, 0) if deferred else (e.crc, len(e.data), len(e.plain))
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, e.flags, e.method, DOS_TIME, DOS_DATE, crc, csize, usize,
+                           len(e.name), len(e.extra))
+        out += e.name + e.extra + e.data
+        if e.descriptor == "sig":
+            out += struct.pack("<IIII", 0x08074B50, e.crc, len(e.data), len(e.plain))
+        elif e.descriptor == "nosig":
+            out += struct.pack("<III", e.crc, len(e.data), len(e.plain))
+        external = 0x10 if e.name.endswith(b"/") else 0x20
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, e.flags, e.method, DOS_TIME, DOS_DATE, e.crc,
+                               len(e.data), len(e.plain), len(e.name), len(e.extra), len(e.comment), 0, 0, external,
+                               offset)
+        central += e.name + e.extra + e.comment
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(out), len(comment))
+    return bytes(out + central + end + comment)
+
+
+def deflated(name, plain, **kw):
+    return Entry(name, plain, method=8, data=raw_deflate(plain, **kw))
+
+
+def seeds():
+    fixed = raw_deflate(TEXT, strategy=zlib.Z_FIXED)
+    assert block_type(fixed) == 1
+    dynamic = raw_deflate(LINES, level=9)
+    assert block_type(dynamic) == 2
+    stored_blocks = raw_deflate(TEXT, level=0)
+    assert block_type(stored_blocks) == 0
+    # unix time extra field ("UT"), as Info-ZIP zip writes it
+    ut_extra = struct.pack("<HHBI", 0x5455, 5, 1, 1744459200)
+    return {
+        "stored.zip": build([Entry("readme.txt", b"Hello, stored world!\n"),
+                             Entry("empty.txt", b"")]),
+        "deflate-fixed.zip": build([Entry("fox.txt", TEXT, method=8, data=fixed)]),
+        "deflate-dynamic.zip": build([Entry("lines.txt", LINES, method=8, data=dynamic, extra=ut_extra)]),
+        "deflate-stored-blocks.zip": build([Entry("fox.txt", TEXT, method=8, data=stored_blocks)]),
+        "deflate-sync-flush.zip": build([deflated("split.txt", LINES, sync_at=300)]),
+        "deflate-empty.zip": build([deflated("nothing.txt", b"")]),
+        "descriptor-signature.zip": build([Entry("a.txt", TEXT, method=8, data=fixed, descriptor="sig"),
+                                           Entry("b.txt", b"stored after a descriptor\n")]),
+        "descriptor-no-signature.zip": build([Entry("a.txt", LINES, method=8, data=dynamic, descriptor="nosig"),
+                                              Entry("b.txt", b"stored after a descriptor\n")]),
+        "descriptor-stored.zip": build([Entry("stored.txt", b"stored, sizes after the data\n", descriptor="sig")]),
+        "comment.zip": build([Entry("note.txt", b"see the comments\n", comment=b"entry comment")],
+                             comment=b"archive comment with PK inside"),
+        "folders.zip": build([Entry("docs/", b""),
+                              Entry("docs/img/", b""),
+                              Entry("docs/img/dot.txt", b".\n"),
+                              deflated("docs/guide.txt", TEXT),
+                              Entry("top.txt", b"top\n")]),
+        "no-entries.zip": build([], comment=b"nothing here"),
+        "refused.zip": build([Entry("bzip2.bin", b"x", method=12),
+                              Entry("locked.txt", b"secret", flags=1),
+                              Entry("bad-crc.txt", b"crc does not match", crc=0x12345678)]),
+    }
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in sorted(seeds().items()):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        print("%-30s %5d bytes" % (name, len(data)))
+
+
+if __name__ == "__main__":
+    main()
