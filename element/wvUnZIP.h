@@ -1,0 +1,129 @@
+// TWVUnZip, the UnZip element: holds one archive as a stream, lists it (names,
+// detail lines, folders, summary), extracts one entry into a memory stream or
+// every entry into a folder on a worker thread, and reports failures as texts.
+#pragma once
+#include "KeelUnzip.h"
+#include "core/Points.h"
+#include "keel/StringList.h"
+#include "keel/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+// Where doLoadZip takes the archive from.
+enum class TUnZipMode : uint8_t {
+    Stream = 0, // a stream
+    Folder = 1, // a file name; the file is opened for reading
+};
+
+// The element's own failures, beside the decoder's result codes (ZipResult.h).
+constexpr int32_t UnZipErrMissing = -500;    // doLoadZip in Stream mode got no stream
+constexpr int32_t UnZipErrNoFolder = -501;   // the destination folder is empty or cannot be created
+constexpr int32_t UnZipErrBusy = -502;       // a request while the extraction worker runs
+constexpr int32_t UnZipErrListing = -503;    // a request while a listing lets messages through
+constexpr int32_t UnZipErrUnsafePath = -504; // an entry name that would land outside the destination
+constexpr int32_t UnZipErrTooLarge = -505;   // an entry of 2 GiB or more
+
+// The fixed text of a result code; empty for a code without one. The one place
+// where the element's failure texts live.
+std::string_view UnZipErrorText(int32_t code);
+
+// True when an entry name ('\'-separated) would land outside the destination
+// folder it is appended to: a ".." component, a leading separator, a drive
+// letter or any other ':' (on Windows it names a drive or a stream), or nothing
+// but separators.
+bool IsUnsafeEntryName(std::string_view name);
+
+class TWVUnZip : public core::TElement {
+public:
+    TWVUnZip();
+    // Stops a running extraction (between entries, or inside an entry at its next
+    // output flush), waits for it and removes the file it had begun.
+    ~TWVUnZip() override;
+
+    // ---- settings -----------------------------------------------------------------------------
+    TUnZipMode Mode = TUnZipMode::Stream;
+    // Setting and data point in one member each: the archive file name (Folder mode),
+    // the entry name of doUnZipFile and the destination folder of doUnZipAll.
+    core::TTextInput ZIPFile;
+    core::TTextInput FileName;
+    core::TTextInput OutDIR;
+    // The Stream setting: an archive held from the start, owned by the element from
+    // now on. It becomes ZipStream, and when it is larger than 100 bytes the start
+    // list loads it (doLoadZip without a value).
+    void SetStream(std::unique_ptr<keel::TStream> stream);
+
+    // ---- method points (the index of a link is ignored) -----------------------------------------
+    // Extracts the entry named by FileName into a memory stream and sends it on onStream.
+    void doUnZipFile(core::TData& value, uint16_t index);
+    // Extracts every entry below OutDIR on the worker thread.
+    void doUnZipAll(core::TData& value, uint16_t index);
+    // Takes an archive (Mode says from where), tests it and lists it.
+    void doLoadZip(core::TData& value, uint16_t index);
+
+    // ---- event points ---------------------------------------------------------------------------
+    core::TEvent onStream;       // the extracted entry's memory stream, alive while the event lasts
+    core::TEvent onLoadZIP;      // the entry names, each followed by CR LF
+    core::TEvent onError;        // a failure text
+    core::TEvent onProgress;     // entries written so far by doUnZipAll; 0 when it ends
+    core::TEvent onProgresMax;   // FileCount, when doUnZipAll starts
+    core::TEvent onStateMarquee; // 1 when a listing starts, 0 when it ends
+    core::TEvent onAllInfo;      // the detail lines, each followed by CR LF
+    core::TEvent onStatusInfo;   // the summary line
+
+    // ---- data points ----------------------------------------------------------------------------
+    core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
+
+    // ---- state (read only for others) -----------------------------------------------------------
+    // The archive held: the initial empty memory stream, a file opened in Folder mode,
+    // the Stream setting's stream, or a stream lent by a request or the Stream data
+    // point (the lender keeps it alive while the element holds it). Nothing may move
+    // it while an extraction runs.
+    keel::TStream* ZipStream = nullptr;
+    TZipRec Entry;                // cursor of the listing and of the first-entry tests
+    int32_t FileCount = 0;        // file entries of the last listing
+    int32_t FolderCount = 0;      // distinct folders of the last listing
+    keel::TStringList FolderList; // those folders, in order of first appearance
+    keel::TStringList NameList;   // entry names, in central-directory order
+    keel::TStringList InfoList;   // one detail line per name
+    int64_t AllSize = 0;          // sum of the listed uncompressed sizes
+    int64_t AllCompressSize = 0;  // sum of the listed compressed sizes
+    int32_t Ratio = 0;            // percent saved over the archive, set with the summary
+    std::string StatusText;       // the last summary line
+    std::string ZipName;          // the archive file name last taken in Folder mode
+    std::string OutFolder;        // destination of the last doUnZipAll, ending in '\'
+
+    // True while the extraction worker reads ZipStream. Any thread.
+    bool IsExtracting() const { return Extracting.load(std::memory_order_acquire); }
+
+private:
+    std::unique_ptr<keel::TStream> OwnedStream;   // the initial stream or a file opened in Folder mode
+    std::unique_ptr<keel::TStream> SettingStream; // the Stream setting's stream
+    bool StartLoadRegistered = false;
+    bool Listing = false;                      // a listing runs (it lets messages through)
+    std::unordered_set<std::string> FolderSet; // FolderList's items, for a quick lookup
+    keel::TThread Worker;
+    std::atomic<bool> Extracting{false};
+
+    // Sends the text of code (followed by detail, if any) on onError.
+    void SendError(int32_t code, std::string_view detail = {});
+    // Refuses a request while the worker reads ZipStream or a listing runs: true
+    // when it was refused (and the reason sent).
+    bool RefuseWhileBusy();
+    // Holds stream as ZipStream; releases the file stream owned before unless it is that stream.
+    void HoldArchive(keel::TStream* stream);
+    // The stream input of doLoadZip in Stream mode; nullptr when there is none.
+    keel::TStream* ReadStreamInput(core::TData& request);
+    void ListArchive();
+    void StartLoad();
+
+    // ---- worker thread ----
+    void ExtractAll(const keel::TStopFlag& stop);
+    // Sends value on event from the window thread when there is an application
+    // object (the worker waits until it has been taken), else from this thread.
+    void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop);
+};
