@@ -1,0 +1,136 @@
+// The window-system interface that the window elements draw through. A backend
+// (win32, gtk, null) implements TBackend; the program installs one with
+// SetBackend before it creates window elements. Native controls stay opaque
+// (TNativeControl is defined by each backend). Texts are ANSI bytes.
+// runtime/BACKEND.md lists what a backend must provide.
+#pragma once
+#include "keel/Application.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+struct TNativeControl;
+using THandle = TNativeControl*;
+using TTimerId = int32_t;
+
+enum class TControlKind : uint8_t {
+    MainWindow,
+    Panel,
+    Splitter,
+    ListBox,
+    Memo,
+    StringTable,
+    StatusBar,
+    Button,
+    Edit,
+    ProgressBar,
+};
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TRect&) const = default;
+};
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Size = 8; // points
+    bool operator==(const TFont&) const = default;
+};
+
+// Colours are 0x00BBGGRR values, or one of these system colours.
+constexpr uint32_t ColorWindow = 0xFF000005;
+constexpr uint32_t ColorButtonFace = 0xFF00000F;
+constexpr uint32_t ColorButtonShadow = 0xFF000010;
+
+// How a control is made. Fields that do not apply to a kind are ignored.
+struct TControlSpec {
+    TControlKind Kind = TControlKind::Panel;
+    THandle Parent = nullptr; // nullptr only for the main window
+    TRect Bounds;
+    std::string Text; // caption, or a box's initial text
+    TFont Font;
+    uint32_t Color = ColorButtonFace;
+    bool ReadOnly = false; // Edit, Memo: the user cannot type
+    int ScrollBars = 0;    // Memo: 0 none, 1 horizontal, 2 vertical, 3 both (no wrapping)
+    bool Vertical = false; // Splitter: a vertical bar (between left/right neighbours)
+    int BevelInner = 0;    // Panel: 1 lowered inner bevel
+    int MinWidth = 0;      // MainWindow: sizing limits, the initial size included
+    int MinHeight = 0;
+    bool SizeGrip = true; // StatusBar
+};
+
+// What a native control reports to its element. Every member holds a callable
+// (a no-op by default), so a backend calls them without checking.
+struct TControlEvents {
+    std::function<void()> Click = [] {};                       // Button pressed
+    std::function<void(int32_t item)> Select = [](int32_t) {}; // ListBox selection moved to item
+    std::function<void()> Change = [] {};                      // Edit text changed, by the user or by SetText
+    std::function<void()> Close = [] {};                       // MainWindow closed by the user
+    std::function<void()> Resize = [] {};                      // client area changed size
+    std::function<void(int delta)> Drag = [](int) {};          // Splitter dragged by delta pixels
+};
+
+struct TOpenDialogSpec {
+    std::string Filter; // "Description|*.ext|..." pairs
+    std::string Title;
+    std::string InitialDir;
+    std::string FileName;
+};
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+
+    // Application: the message loop the application object runs (Run,
+    // ProcessMessages, Post for SendToUiThread, Quit).
+    virtual std::unique_ptr<keel::TMessageLoop> CreateMessageLoop() = 0;
+    virtual TRect ScreenSize() = 0;
+
+    // Windows and controls.
+    virtual THandle CreateControl(const TControlSpec& spec, TControlEvents events) = 0;
+    virtual void DestroyControl(THandle control) = 0;
+    virtual void SetBounds(THandle control, TRect bounds) = 0;
+    virtual TRect GetBounds(THandle control) = 0;
+    // Client area size (Left and Top are 0).
+    virtual TRect ClientRect(THandle control) = 0;
+    virtual void SetVisible(THandle control, bool visible) = 0;
+
+    // Text: caption, box text (keeping the caret's start), status text.
+    virtual void SetText(THandle control, std::string_view text) = 0;
+    virtual std::string GetText(THandle control) = 0;
+
+    // List and table rows (the list switches redrawing off while it is refilled).
+    virtual void SetListItems(THandle list, const std::vector<std::string>& items) = 0;
+    virtual void AddColumn(THandle table, std::string_view name, int width) = 0;
+    virtual void AddRow(THandle table, const std::vector<std::string>& cells) = 0;
+    virtual void ClearRows(THandle table) = 0;
+
+    // Progress.
+    virtual void SetProgressRange(THandle bar, int32_t max) = 0;
+    virtual void SetProgressPosition(THandle bar, int32_t position) = 0;
+    virtual void SetProgressMarquee(THandle bar, bool moving) = 0;
+
+    // Timers: tick runs on the window thread from the message loop.
+    virtual TTimerId StartTimer(int intervalMs, std::function<void()> tick) = 0;
+    virtual void StopTimer(TTimerId timer) = 0;
+
+    // Modal dialogs: true and the chosen path when the user confirms.
+    virtual bool OpenFileDialog(THandle owner, const TOpenDialogSpec& spec, std::string& path) = 0;
+    virtual bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) = 0;
+    virtual void MessageBox(THandle owner, std::string_view caption, std::string_view text) = 0;
+};
+
+// The installed backend (not owned). Window elements assert that there is one.
+TBackend* Backend();
+void SetBackend(TBackend* backend);
+
+} // namespace ui

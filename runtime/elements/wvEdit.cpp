@@ -1,0 +1,37 @@
+// Edit: text in, text out, changes reported.
+#include "elements/wvEdit.h"
+
+void TWVEdit::doText(core::TData& value, uint16_t)
+{
+    std::string text = value.ToText();
+    if (!Realized()) {
+        Text = std::move(text);
+        onChange.SendText(Text);
+        return;
+    }
+    UseBackend().SetText(Handle(), text); // the control reports the change (Changed)
+}
+
+ui::TControlSpec TWVEdit::Spec() const
+{
+    ui::TControlSpec spec;
+    spec.Kind = ui::TControlKind::Edit;
+    spec.Text = Text;
+    spec.ReadOnly = ReadOnly == 0;
+    return spec;
+}
+
+ui::TControlEvents TWVEdit::Events()
+{
+    ui::TControlEvents events;
+    events.Change = [this] { Changed(); };
+    return events;
+}
+
+void TWVEdit::Changed()
+{
+    if (Creating())
+        return; // the box reporting its first text, which Text holds already
+    Text = UseBackend().GetText(Handle());
+    onChange.SendText(Text);
+}

@@ -1,0 +1,50 @@
+// ListBox: items from text, selection out.
+#include "elements/wvListBox.h"
+
+void TWVListBox::doText(core::TData& value, uint16_t)
+{
+    List.SetText(value.ToText());
+    Show();
+}
+
+void TWVListBox::doAdd(core::TData& value, uint16_t)
+{
+    List.Add(value.ToText());
+    Show();
+}
+
+void TWVListBox::doClear(core::TData&, uint16_t)
+{
+    List.Clear();
+    Show();
+}
+
+ui::TControlSpec TWVListBox::Spec() const
+{
+    ui::TControlSpec spec;
+    spec.Kind = ui::TControlKind::ListBox;
+    return spec;
+}
+
+ui::TControlEvents TWVListBox::Events()
+{
+    ui::TControlEvents events;
+    events.Select = [this](int32_t item) { Selected(item); };
+    return events;
+}
+
+void TWVListBox::Show()
+{
+    if (Realized())
+        UseBackend().SetListItems(Handle(), List.Vector());
+}
+
+void TWVListBox::Selected(int32_t item)
+{
+    if (Creating() || item < 0 || item >= List.Count())
+        return;
+    if (DataType == 1)
+        onClick.SendText(List[item]);
+    else
+        onClick.SendInt(item);
+}

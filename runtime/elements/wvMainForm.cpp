@@ -1,0 +1,64 @@
+// MainForm: main window, application object, show and close.
+#include "elements/wvMainForm.h"
+
+#include "core/Runtime.h"
+
+#include <algorithm>
+
+TWVMainForm::TWVMainForm() : TWVWindow(nullptr)
+{
+    Color = ui::ColorButtonFace;
+    App = std::make_unique<keel::TApplication>(UseBackend().CreateMessageLoop());
+    // Registered after the base's Realize, so the controls exist when it shows.
+    RegisterStart([this] { Show(); });
+}
+
+TWVMainForm::~TWVMainForm()
+{
+    App->Shutdown();
+}
+
+ui::TControlSpec TWVMainForm::Spec() const
+{
+    ui::TControlSpec spec;
+    spec.Kind = ui::TControlKind::MainWindow;
+    spec.Text = Caption;
+    spec.MinWidth = MinWidth;
+    spec.MinHeight = MinHeight;
+    return spec;
+}
+
+ui::TControlEvents TWVMainForm::Events()
+{
+    ui::TControlEvents events;
+    events.Close = [this] { Close(); };
+    events.Resize = [this] { Relayout(); };
+    return events;
+}
+
+void TWVMainForm::Show()
+{
+    ui::TBackend& backend = UseBackend();
+    // The limits hold for the first size too.
+    ui::TRect bounds{Left, Top, std::max(Width, MinWidth), std::max(Height, MinHeight)};
+    if (Position == 1) {
+        const ui::TRect screen = backend.ScreenSize();
+        bounds.Left = (screen.Width - bounds.Width) / 2;
+        bounds.Top = (screen.Height - bounds.Height) / 2;
+    }
+    backend.SetBounds(Handle(), bounds);
+    Relayout();
+    backend.SetVisible(Handle(), true);
+}
+
+void TWVMainForm::Close()
+{
+    core::CloseDelivery();
+    App->Shutdown(); // a worker waiting for the window thread gives up now
+    App->Quit();
+}
+
+void TWVMainForm::Run()
+{
+    App->Run();
+}

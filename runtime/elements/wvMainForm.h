@@ -1,0 +1,36 @@
+// MainForm: the main window and the application object. Made hidden; its start
+// step shows it (centred when Position is 1). Closing it switches event delivery
+// off for good, releases workers waiting on the window thread and ends Run.
+#pragma once
+#include "elements/wvWindow.h"
+#include "keel/Application.h"
+
+#include <memory>
+#include <string>
+
+class TWVMainForm : public TWVWindow {
+public:
+    // Settings
+    std::string Caption;
+    int MinWidth = 0;
+    int MinHeight = 0;
+    uint8_t Position = 0; // 0: at Left, Top; 1: centred on the screen
+
+    // Creates the application object with the backend's message loop.
+    TWVMainForm();
+    ~TWVMainForm() override;
+
+    keel::TApplication& Application() { return *App; }
+    // The window message loop, until the main window closes.
+    void Run();
+    // What closing the window does (also for a program that ends itself).
+    void Close();
+
+protected:
+    ui::TControlSpec Spec() const override;
+    ui::TControlEvents Events() override;
+
+private:
+    std::unique_ptr<keel::TApplication> App;
+    void Show();
+};

@@ -1,0 +1,22 @@
+// Memo: a multi-line text pane. doText replaces the whole text; a zero byte ends
+// the text shown.
+#pragma once
+#include "elements/wvWindow.h"
+
+#include <string>
+
+class TWVMemo : public TWVWindow {
+public:
+    // Settings
+    int ScrollBars = 0; // 0 none, 1 horizontal, 2 vertical, 3 both (lines do not wrap)
+    bool ReadOnly = false;
+    std::string Text; // the initial text; afterwards the text shown
+
+    explicit TWVMemo(TWVWindow* parent) : TWVWindow(parent) {}
+
+    // Points
+    void doText(core::TData& value, uint16_t index);
+
+protected:
+    ui::TControlSpec Spec() const override;
+};

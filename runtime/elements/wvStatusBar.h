@@ -1,0 +1,27 @@
+// StatusBar: a single-text status bar along the bottom of its window, outside
+// the aligned area. doText shows the text; doText2 shows the first line of it.
+#pragma once
+#include "elements/wvWindow.h"
+
+#include <string>
+
+class TWVStatusBar : public TWVWindow {
+public:
+    // Settings
+    bool SizeGrip = true;
+    std::string Text; // the text shown
+
+    explicit TWVStatusBar(TWVWindow* parent) : TWVWindow(parent) {}
+
+    // Points
+    void doText(core::TData& value, uint16_t index);
+    // One line per part; with the bar's single part, the first line is shown.
+    void doText2(core::TData& value, uint16_t index);
+
+protected:
+    ui::TControlSpec Spec() const override;
+    bool TakesPartInLayout() const override { return false; }
+
+private:
+    void Show(std::string text);
+};

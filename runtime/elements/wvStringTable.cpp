@@ -1,0 +1,74 @@
+// StringTable: columns from settings, rows from delimited texts.
+#include "elements/wvStringTable.h"
+
+#include "keel/StringList.h"
+
+#include <algorithm>
+#include <charconv>
+
+std::vector<TTableColumn> ParseColumns(std::string_view columns)
+{
+    keel::TStringList lines;
+    lines.SetText(columns);
+    std::vector<TTableColumn> out;
+    for (const std::string& line : lines.Vector()) {
+        TTableColumn column;
+        const size_t equals = line.find('=');
+        column.Name = line.substr(0, equals);
+        if (equals != std::string::npos && equals + 1 < line.size()) {
+            int width = 0;
+            const char* first = line.data() + equals + 1;
+            const char* last = line.data() + line.size();
+            auto [end, ec] = std::from_chars(first, last, width);
+            if (ec == std::errc() && end == last)
+                column.Width = std::max(width, 5);
+        }
+        out.push_back(std::move(column));
+    }
+    return out;
+}
+
+std::vector<std::string> SplitCells(std::string_view text, char delimiter)
+{
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(delimiter, start);
+        if (end == std::string_view::npos) {
+            cells.emplace_back(text.substr(start));
+            return cells;
+        }
+        cells.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void TWVStringTable::doAdd(core::TData& value, uint16_t)
+{
+    Rows.push_back(SplitCells(value.ToText(), StrDelimiter));
+    if (Realized())
+        UseBackend().AddRow(Handle(), Rows.back());
+}
+
+void TWVStringTable::doClear(core::TData&, uint16_t)
+{
+    Rows.clear();
+    if (Realized())
+        UseBackend().ClearRows(Handle());
+}
+
+ui::TControlSpec TWVStringTable::Spec() const
+{
+    ui::TControlSpec spec;
+    spec.Kind = ui::TControlKind::StringTable;
+    return spec;
+}
+
+void TWVStringTable::AfterRealize()
+{
+    ui::TBackend& backend = UseBackend();
+    for (const TTableColumn& column : ParseColumns(Columns))
+        backend.AddColumn(Handle(), column.Name, column.Width);
+    for (const auto& row : Rows)
+        backend.AddRow(Handle(), row);
+}

@@ -1,0 +1,95 @@
+// The headless backend: controls are records in memory and every backend call is
+// logged, so that elements and containers can be tested without a display. Tests
+// act as the user through Click, Select, Type, Close, Drag, FireTimers and the
+// queued dialog answers.
+#pragma once
+#include "elements/Backend.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct TNativeControl {
+    int Id = 0;
+    TControlSpec Spec;
+    TControlEvents Events;
+    TRect Bounds;
+    bool Visible = false;
+    std::string Text;
+    int32_t Selected = -1;
+    std::vector<std::string> Items;
+    std::vector<std::pair<std::string, int>> Columns;
+    std::vector<std::vector<std::string>> Rows;
+    int32_t Max = 100;
+    int32_t Position = 0;
+    bool Marquee = false;
+};
+
+class TNullBackend final : public TBackend {
+public:
+    // "Verb Kind#id arguments" per call, in order.
+    std::vector<std::string> Calls;
+    TRect Screen{0, 0, 1920, 1080};
+    // Answers of the next dialogs: a path confirms, nullopt cancels (also when empty).
+    std::deque<std::optional<std::string>> OpenAnswers;
+    std::deque<std::optional<std::string>> FolderAnswers;
+    // What the last open dialog was given.
+    TOpenDialogSpec LastOpenSpec;
+    std::string LastFolderTitle;
+    std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text
+
+    // The n-th live control of a kind, in creation order; nullptr when none.
+    TNativeControl* Find(TControlKind kind, int nth = 0);
+    int LiveControls() const { return static_cast<int>(Controls.size()); }
+
+    // The user's actions.
+    void Click(THandle control) { control->Events.Click(); }
+    void Select(THandle list, int32_t item);
+    void Type(THandle edit, std::string_view text);
+    void Close(THandle window) { window->Events.Close(); }
+    void Drag(THandle splitter, int delta) { splitter->Events.Drag(delta); }
+    void Resize(THandle window, int width, int height);
+    // One tick of every running timer, in order of starting.
+    void FireTimers();
+    int RunningTimers() const { return static_cast<int>(Timers.size()); }
+
+    std::unique_ptr<keel::TMessageLoop> CreateMessageLoop() override;
+    TRect ScreenSize() override { return Screen; }
+    THandle CreateControl(const TControlSpec& spec, TControlEvents events) override;
+    void DestroyControl(THandle control) override;
+    void SetBounds(THandle control, TRect bounds) override;
+    TRect GetBounds(THandle control) override { return control->Bounds; }
+    TRect ClientRect(THandle control) override { return {0, 0, control->Bounds.Width, control->Bounds.Height}; }
+    void SetVisible(THandle control, bool visible) override;
+    void SetText(THandle control, std::string_view text) override;
+    std::string GetText(THandle control) override { return control->Text; }
+    void SetListItems(THandle list, const std::vector<std::string>& items) override;
+    void AddColumn(THandle table, std::string_view name, int width) override;
+    void AddRow(THandle table, const std::vector<std::string>& cells) override;
+    void ClearRows(THandle table) override;
+    void SetProgressRange(THandle bar, int32_t max) override;
+    void SetProgressPosition(THandle bar, int32_t position) override;
+    void SetProgressMarquee(THandle bar, bool moving) override;
+    TTimerId StartTimer(int intervalMs, std::function<void()> tick) override;
+    void StopTimer(TTimerId timer) override;
+    bool OpenFileDialog(THandle owner, const TOpenDialogSpec& spec, std::string& path) override;
+    bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
+    void MessageBox(THandle owner, std::string_view caption, std::string_view text) override;
+
+    static std::string Name(THandle control);
+
+private:
+    std::map<int, std::unique_ptr<TNativeControl>> Controls; // by id: creation order
+    std::map<TTimerId, std::function<void()>> Timers;
+    int NextId = 1;
+    TTimerId NextTimer = 1;
+
+    void Log(std::string entry) { Calls.push_back(std::move(entry)); }
+};
+
+} // namespace ui
