@@ -97,6 +97,12 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
             return ZipErrNoEntry;
         ++rec.EntryIndex;
 
+        // A directory offset of 2 GiB or more reads back negative. Seeking there would
+        // land on position 0 again and again, so a tiny file whose first bytes form a
+        // central header could list tens of thousands of copies of it: no header is
+        // at a negative position.
+        if (rec.NextEntryPos < 0)
+            return ZipErrCentral;
         stream->Seek(rec.NextEntryPos);
         // a header cut short by the end of the stream counts as a bad header
         const int32_t got = stream->Read(rec.Header, CentralHeaderLen);

@@ -2,6 +2,7 @@
 // the fuzz target drives them: each must end in result codes, without a crash,
 // a sanitizer report or a broken invariant.
 #include "../fuzz/WalkArchive.h"
+#include "keel/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +57,17 @@ TEST(Regress, FuzzSeedsGiveResultCodes)
     const fs::path corpus = fs::path(QUILLON_TEST_DATA).parent_path() / "fuzz" / "corpus";
     ASSERT_FALSE(InputsIn(corpus).empty()) << corpus;
     ReplayFolder(corpus);
+}
+
+// A directory offset of 2 GiB or more is a negative position: nothing is read there,
+// rather than the header at 0 being listed over and over.
+TEST(Regress, DirectoryOffsetPastTwoGiBListsNothing)
+{
+    const std::vector<uint8_t> bytes = ReadFile(fs::path(QUILLON_TEST_DATA) / "regress" / "dir-offset-2gib.zip");
+    keel::TMemoryStream archive(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    TZipRec rec;
+    EXPECT_EQ(ZipFirstEntry(&archive, rec), ZipErrCentral);
+    EXPECT_EQ(rec.EntryIndex, 1);
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrCentral);
+    EXPECT_EQ(rec.EntryIndex, 2);
 }
