@@ -1,0 +1,490 @@
+// The UnZip element on the window thread: loading and listing, the input
+// precedence, the start-up load, failure texts and doUnZipFile, driven through
+// real links by test elements.
+#include "ElementRig.h"
+#include "EntryText.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+using namespace rig;
+using ziptest::TEntrySpec;
+using ziptest::TZipBuilder;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Position of the n-th (from 0) central header in an archive.
+size_t CentralHeaderAt(const std::vector<uint8_t>& bytes, int n)
+{
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2 && n-- == 0)
+            return i;
+    ADD_FAILURE() << "no such central header";
+    return 0;
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> 8 * i);
+}
+
+TEntrySpec Folder(std::string name)
+{
+    TEntrySpec e;
+    e.Name = std::move(name);
+    return e;
+}
+
+// a/b/c.txt, a/d.txt and e.txt, with the folder entries a zip tool writes.
+std::vector<uint8_t> ThreeFiles()
+{
+    return TZipBuilder()
+        .Add(Folder("a/"))
+        .Add(Folder("a/b/"))
+        .Stored("a/b/c.txt", "ccc")
+        .Stored("a/d.txt", std::string(1536, 'd'))
+        .Stored("e.txt", "")
+        .Build();
+}
+
+constexpr const char* Date = "12.04.2025  12:00:00"; // the builder's default entry date
+
+// Files open in this process whose path is `path`.
+int OpenCount(const fs::path& path)
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    const std::string wanted = fs::canonical(path).string();
+    while (const dirent* d = readdir(dir)) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + d->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == wanted)
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+} // namespace
+
+using Listing = TElementTest;
+
+TEST_F(Listing, NamesDetailLinesFoldersAndSummaryInOrder)
+{
+    const fs::path zip = ThisTestDir() / "three.zip";
+    WriteFile(zip, ThreeFiles());
+    TUnZipRig rig;
+    rig.LoadZip(zip.string());
+
+    const std::string details = std::string(Date) + "\t3 Byte\t3 Byte\t0%\ta\\b\\c.txt\r\n" + Date +
+                                "\t1.5 Kb\t1.5 Kb\t0%\ta\\d.txt\r\n" + Date + "\t0 Byte\t0 Byte\t0%\te.txt\r\n";
+    const Lines expected = {
+        "onLoadZIP: ",
+        "onAllInfo: ",
+        "onStatusInfo: ",
+        "onStateMarquee: 1",
+        "onStateMarquee: 0",
+        "onLoadZIP: a\\b\\c.txt\r\na\\d.txt\r\ne.txt\r\n",
+        "onAllInfo: " + details,
+        "onStatusInfo: Folder count - 2  FileCount - 3   FilesAllSize - 1.5 Kb   CompressSize - 1.5 Kb   "
+        "Ratio - 0%   " +
+            zip.string(),
+    };
+    EXPECT_EQ(rig.Log->Got, expected);
+    EXPECT_EQ(rig.UnZip->FileCount, 3);
+    EXPECT_EQ(rig.UnZip->FolderCount, 2);
+    EXPECT_EQ(rig.UnZip->FolderList.Vector(), (Lines{"a\\b", "a"}));
+    EXPECT_EQ(rig.UnZip->AllSize, 1539);
+    EXPECT_EQ(rig.UnZip->ZipName, zip.string());
+}
+
+TEST_F(Listing, FailuresSendOneTextAndNothingElse)
+{
+    const fs::path dir = ThisTestDir();
+    std::vector<uint8_t> damagedFirst = ThreeFiles();
+    damagedFirst[CentralHeaderAt(damagedFirst, 0)] = 'X';
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes; // empty: no file at all
+        const char* text;
+    } cases[] = {
+        {"only folder entries", TZipBuilder().Add(Folder("a/")).Add(Folder("a/b/")).Build(), "NoMoreItems"},
+        {"no entries", TZipBuilder().Build(), "NoMoreItems"},
+        {"not an archive", ziptest::Bytes(std::string(300, 't')), "Error Accessing file"},
+        {"shorter than an end record", ziptest::Bytes("PK\x05\x06"), "Error Accessing file"},
+        {"missing file", {}, "Error Accessing file"},
+        {"damaged first central header", damagedFirst, "Error in zip format"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zip = dir / ("case" + std::to_string(n++) + ".zip");
+        if (!c.bytes.empty())
+            WriteFile(zip, c.bytes);
+        TUnZipRig rig;
+        rig.LoadZip(zip.string());
+        EXPECT_EQ(rig.Log->Got, Lines{std::string("onError: ") + c.text});
+    }
+}
+
+TEST_F(Listing, ADamagedDirectoryAfterTheFirstEntryShortensTheListingSilently)
+{
+    std::vector<uint8_t> bytes = TZipBuilder().Stored("one", "1").Stored("two", "2").Stored("three", "3").Build();
+    bytes[CentralHeaderAt(bytes, 2)] = 'X';
+    const fs::path zip = ThisTestDir() / "damaged.zip";
+    WriteFile(zip, bytes);
+    TUnZipRig rig;
+    rig.LoadZip(zip.string());
+    EXPECT_EQ(rig.Log->On(PointLoadZIP), (Lines{"", "one\r\ntwo\r\n"}));
+    EXPECT_TRUE(rig.Log->On(PointError).empty());
+    EXPECT_EQ(rig.UnZip->FileCount, 2);
+}
+
+TEST_F(Listing, WithoutALinkOnLoadZIPTheArchiveIsTestedButNotListed)
+{
+    const fs::path dir = ThisTestDir();
+    WriteFile(dir / "good.zip", ThreeFiles());
+    TUnZipRig rig;
+    core::Unlink(rig.UnZip->onLoadZIP);
+    rig.LoadZip((dir / "good.zip").string());
+    EXPECT_TRUE(rig.Log->Got.empty());
+    EXPECT_EQ(rig.UnZip->FileCount, 0) << "not listed";
+    // the archive is held: an entry can be extracted from it
+    rig.UnZipFile("a\\b\\c.txt");
+    EXPECT_EQ(rig.Log->Got, Lines{"onStream: ccc @end"});
+
+    rig.Log->Got.clear();
+    rig.LoadZip((dir / "missing.zip").string());
+    EXPECT_EQ(rig.Log->Got, Lines{"onError: Error Accessing file"});
+}
+
+TEST_F(Listing, LetsTheWindowSystemInAfterEveryHundredthEntry)
+{
+    keel::TApplication app;
+    const struct {
+        int entries;
+        int64_t passes;
+    } cases[] = {{99, 0}, {100, 1}, {250, 2}, {300, 3}};
+    const fs::path dir = ThisTestDir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        TZipBuilder builder;
+        for (int i = 0; i < c.entries; ++i)
+            builder.Stored("f" + std::to_string(i), "");
+        const fs::path zip = dir / (std::to_string(c.entries) + ".zip");
+        WriteFile(zip, builder.Build());
+        TUnZipRig rig;
+        const int64_t before = app.ProcessMessagesCount();
+        rig.LoadZip(zip.string());
+        EXPECT_EQ(app.ProcessMessagesCount() - before, c.passes);
+        EXPECT_EQ(rig.UnZip->FileCount, c.entries);
+    }
+}
+
+TEST_F(Listing, ARequestOfItsOwnDuringTheMessagePassIsRefused)
+{
+    keel::TApplication app;
+    TZipBuilder builder;
+    for (int i = 0; i < 150; ++i)
+        builder.Stored("f" + std::to_string(i), "x");
+    const fs::path dir = ThisTestDir();
+    const fs::path zip = dir / "150.zip";
+    WriteFile(zip, builder.Build());
+    TUnZipRig rig;
+    // what the user did meanwhile reaches the element while the listing runs
+    app.Post([&] {
+        rig.UnZipFile("f1");
+        rig.LoadZip(zip.string());
+        rig.UnZipAll((dir / "out").string());
+    });
+    rig.LoadZip(zip.string());
+    EXPECT_EQ(rig.Log->On(PointError), Lines(3, "Busy: the archive is being listed, the request was not carried out"));
+    EXPECT_EQ(rig.UnZip->FileCount, 150);
+    EXPECT_TRUE(rig.Log->On(PointStream).empty());
+    EXPECT_TRUE(rig.Log->On(PointProgresMax).empty());
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_F(Listing, SizesOfTwoGigabytesAndMoreAreCountedUnsigned)
+{
+    std::vector<uint8_t> bytes = TZipBuilder().Stored("big.bin", "x").Stored("small.txt", "hello").Build();
+    const size_t central = CentralHeaderAt(bytes, 0);
+    Put32(bytes, central + 20, 0x80000000); // compressed size: 2 GiB
+    Put32(bytes, central + 24, 0xC0000000); // uncompressed size: 3 GiB
+    const fs::path zip = ThisTestDir() / "big.zip";
+    WriteFile(zip, bytes);
+    TUnZipRig rig;
+    rig.LoadZip(zip.string());
+    EXPECT_EQ(rig.Log->On(PointAllInfo).back(),
+              std::string(Date) + "\t3 Gb\t2 Gb\t34%\tbig.bin\r\n" + Date + "\t5 Byte\t5 Byte\t0%\tsmall.txt\r\n");
+    EXPECT_EQ(rig.UnZip->AllSize, 0xC0000005);
+    EXPECT_EQ(rig.UnZip->AllCompressSize, 0x80000005);
+    EXPECT_TRUE(
+        rig.Log->On(PointStatusInfo)
+            .back()
+            .starts_with(
+                "Folder count - 0  FileCount - 2   FilesAllSize - 3 Gb   CompressSize - 2 Gb   Ratio - 34%   "));
+
+    rig.Log->Got.clear();
+    rig.UnZipFile("big.bin");
+    EXPECT_EQ(rig.Log->Got, Lines{"onError: Entry of 2 GiB or more, not extracted: big.bin"});
+}
+
+TEST_F(Listing, TwoLoadsInFolderModeCloseTheFirstFile)
+{
+    const fs::path dir = ThisTestDir();
+    WriteFile(dir / "first.zip", ThreeFiles());
+    WriteFile(dir / "second.zip", TZipBuilder().Stored("x", "x").Build());
+    TUnZipRig rig;
+    rig.LoadZip((dir / "first.zip").string());
+    EXPECT_EQ(OpenCount(dir / "first.zip"), 1);
+    rig.LoadZip((dir / "second.zip").string());
+    EXPECT_EQ(OpenCount(dir / "first.zip"), 0);
+    EXPECT_EQ(OpenCount(dir / "second.zip"), 1);
+    EXPECT_EQ(rig.Log->On(PointLoadZIP).back(), "x\r\n");
+}
+
+using InputPrecedence = TElementTest;
+
+TEST_F(InputPrecedence, ArchiveFileName)
+{
+    const fs::path dir = ThisTestDir();
+    const std::string fromSetting = (dir / "setting.zip").string();
+    const std::string fromRequest = (dir / "request.zip").string();
+    const std::string fromSource = (dir / "source.zip").string();
+    WriteFile(fromSetting, TZipBuilder().Stored("setting", "").Build());
+    WriteFile(fromRequest, TZipBuilder().Stored("request", "").Build());
+    WriteFile(fromSource, TZipBuilder().Stored("source", "").Build());
+
+    const struct {
+        const char* what;
+        bool linkSource;
+        core::TData sourceValue;
+        std::string setting;
+        const char* listed;
+        bool requestConsumed;
+    } cases[] = {
+        {"non-empty setting wins over the request", false, {}, fromSetting, "setting\r\n", false},
+        {"empty setting: the request", false, {}, "", "request\r\n", true},
+        {"linked source wins", true, core::TData::FromText(fromSource), fromSetting, "source\r\n", false},
+        {"source without a value: setting", true, core::TData::NoValue(), fromSetting, "setting\r\n", false},
+        {"source without a value, no setting: request", true, core::TData::NoValue(), "", "request\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TUnZipRig rig;
+        TSource source;
+        source.Value = c.sourceValue;
+        if (c.linkSource)
+            core::LinkData(rig.UnZip->ZIPFile, &source, &TSource::Get);
+        rig.UnZip->ZIPFile = c.setting;
+        core::TData request = core::TData::FromText(fromRequest);
+        request.Append(core::TData::FromText("next"));
+        rig.UnZip->doLoadZip(request, 7);
+        EXPECT_EQ(rig.Log->On(PointLoadZIP).back(), c.listed);
+        EXPECT_EQ(request.ToText(), c.requestConsumed ? "next" : fromRequest);
+    }
+}
+
+TEST_F(InputPrecedence, ArchiveStream)
+{
+    keel::TMemoryStream fromSource(TZipBuilder().Stored("source", "").BuildString());
+    keel::TMemoryStream fromRequest(TZipBuilder().Stored("request", "").BuildString());
+    const std::string settingBytes = TZipBuilder().Stored("setting", "").BuildString();
+
+    const struct {
+        const char* what;
+        bool linkSource;
+        core::TData sourceValue;
+        bool setting;
+        Lines got; // the error, else the last onLoadZIP
+    } cases[] = {
+        {"source", true, core::TData::FromStream(&fromSource), true, {"onLoadZIP: source\r\n"}},
+        {"source not a stream", true, core::TData::FromText("x"), true, {"onError: missing parameter"}},
+        {"source without a value: setting", true, core::TData::NoValue(), true, {"onLoadZIP: setting\r\n"}},
+        {"no source: setting", false, {}, true, {"onLoadZIP: setting\r\n"}},
+        {"no setting: the request", false, {}, false, {"onLoadZIP: request\r\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TUnZipRig rig(TUnZipMode::Stream);
+        TSource source;
+        source.Value = c.sourceValue;
+        if (c.linkSource)
+            core::LinkData(rig.UnZip->Stream, &source, &TSource::Get);
+        if (c.setting)
+            rig.UnZip->SetStream(std::make_unique<keel::TMemoryStream>(settingBytes));
+        core::TData request = core::TData::FromStream(&fromRequest);
+        rig.UnZip->doLoadZip(request, 0);
+        const Lines errors = rig.Log->On(PointError);
+        const Lines last = {errors.empty() ? "onLoadZIP: " + rig.Log->On(PointLoadZIP).back()
+                                           : "onError: " + errors[0]};
+        EXPECT_EQ(last, c.got);
+    }
+
+    // no stream anywhere: nothing is read, the failure says so
+    TUnZipRig rig(TUnZipMode::Stream);
+    rig.LoadZip();
+    EXPECT_EQ(rig.Log->Got, Lines{"onError: missing parameter"});
+    // a consumed request stream leaves the chained value
+    core::TData request = core::TData::FromStream(&fromRequest);
+    request.Append(core::TData::FromInt(5));
+    rig.UnZip->doLoadZip(request, 0);
+    EXPECT_EQ(request.Kind, core::TDataKind::Integer);
+}
+
+using StartUp = TElementTest;
+
+TEST_F(StartUp, AStreamSettingOfMoreThanHundredBytesIsLoadedAtTheRunStep)
+{
+    const std::string hundred = TZipBuilder().Stored("a", "").BuildString(); // 30+1 + 46+1 + 22 bytes
+    const std::string hundredOne = TZipBuilder().Stored("a", "A").BuildString();
+    ASSERT_EQ(hundred.size(), 100u);
+    ASSERT_EQ(hundredOne.size(), 101u);
+
+    core::ResetDelivery(); // as a container is built: before the run step
+    TUnZipRig small(TUnZipMode::Stream);
+    small.UnZip->SetStream(std::make_unique<keel::TMemoryStream>(hundred));
+    TUnZipRig large(TUnZipMode::Stream);
+    large.UnZip->SetStream(std::make_unique<keel::TMemoryStream>(hundredOne));
+    EXPECT_TRUE(large.Log->Got.empty()) << "nothing before the run step";
+
+    core::RunStartStep();
+    EXPECT_TRUE(small.Log->Got.empty());
+    EXPECT_EQ(large.Log->On(PointLoadZIP), (Lines{"", "a\r\n"}));
+    EXPECT_EQ(large.Log->On(PointStatusInfo).back(),
+              "Folder count - 0  FileCount - 1   FilesAllSize - 1 Byte   CompressSize - 1 Byte   Ratio - 0%   ");
+
+    // the setting stays the archive held: the small one can still be loaded by request
+    small.LoadZip();
+    EXPECT_EQ(small.Log->On(PointLoadZIP).back(), "a\r\n");
+}
+
+using UnZipFile = TElementTest;
+
+TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
+{
+    TEntrySpec badCrc;
+    badCrc.Name = "bad.txt";
+    badCrc.Data = ziptest::Bytes("payload");
+    badCrc.Plain = ziptest::Bytes("PAYLOAD"); // the CRC of other bytes
+    TEntrySpec encrypted;
+    encrypted.Name = "secret.txt";
+    encrypted.Data = ziptest::Bytes("x");
+    encrypted.Flags = 1;
+    TEntrySpec method9;
+    method9.Name = "m9.bin";
+    method9.Data = ziptest::Bytes("x");
+    method9.Method = 9;
+    method9.Plain = ziptest::Bytes("x");
+    const fs::path zip = ThisTestDir() / "entries.zip";
+    WriteFile(zip, TZipBuilder()
+                       .Stored("dir/Name.txt", "payload")
+                       .Stored("other.txt", "other")
+                       .Stored("empty", "")
+                       .Add(badCrc)
+                       .Add(encrypted)
+                       .Add(method9)
+                       .Build());
+
+    const struct {
+        const char* name;
+        Lines got;
+    } cases[] = {
+        {"dir\\Name.txt", {"onStream: payload @end"}},
+        {"empty", {"onStream:  @end"}},
+        {"dir\\name.txt", {}}, // case matters
+        {"dir/Name.txt", {}},  // backslashes only
+        {"dir", {}},
+        {"", {}},
+        {"bad.txt", {"onError: CRCErr"}},
+        {"secret.txt", {"onError: Encrypted"}},
+        {"m9.bin", {"onError: NotSupported"}},
+    };
+    TUnZipRig rig;
+    rig.LoadZip(zip.string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.Log->Got.clear();
+        rig.UnZipFile(c.name);
+        EXPECT_EQ(rig.Log->Got, c.got);
+    }
+    // a non-empty FileName setting comes before the request's name
+    rig.Log->Got.clear();
+    rig.UnZip->FileName = "other.txt";
+    rig.UnZipFile("dir\\Name.txt");
+    EXPECT_EQ(rig.Log->Got, Lines{"onStream: other @end"});
+}
+
+TEST_F(UnZipFile, BeforeAnyArchiveReportsTheEmptyStream)
+{
+    TUnZipRig rig;
+    rig.UnZipFile("anything");
+    EXPECT_EQ(rig.Log->Got, Lines{"onError: Error Accessing file"});
+}
+
+TEST(UnZipTexts, EveryCodeHasItsText)
+{
+    const struct {
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {-1, "CRCErr"},
+        {-2, "WriteErr"},
+        {-3, "ReadErr"},
+        {-4, "ZipFileErr"},
+        {-5, "UserAbort"},
+        {-6, "NotSupported"},
+        {-7, "Encrypted"},
+        {-9, "Error in zip format"},
+        {-10, "NoMoreItems"},
+        {-11, "Error Accessing file"},
+        {-12, "not a zip file"},
+        {-100, "serious error"},
+        {-500, "missing parameter"},
+        {UnZipErrNoFolder, "Not directory exists"},
+        {0, ""},
+        {-8, ""},
+        {-13, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(UnZipErrorText(c.code), c.text);
+    }
+}
+
+TEST(UnZipTexts, EntryNamesThatLeaveTheDestination)
+{
+    const struct {
+        const char* name;
+        bool unsafe;
+    } cases[] = {
+        {"a.txt", false},
+        {"a\\b\\c.txt", false},
+        {"a..b", false},
+        {".hidden", false},
+        {"a\\.\\b", false},
+        {"..", true},
+        {"..\\evil", true},
+        {"a\\..\\..\\evil", true},
+        {"a\\..", true},
+        {"\\etc\\passwd", true},
+        {"\\\\server\\share\\x", true},
+        {"C:\\x", true},
+        {"C:x", true},
+        {"a\\b:stream", true},
+        {"\\\\\\", true},
+        {"", true},
+        {"a\\...\\x", true}, // Windows drops trailing dots: "..." climbs there
+        {"a\\.. \\x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsUnsafeEntryName(c.name), c.unsafe);
+    }
+}
