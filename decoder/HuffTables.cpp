@@ -1,0 +1,250 @@
+// Building and releasing the Huffman decoding tables of inflate and explode.
+#include "HuffTables.h"
+
+#include <cassert>
+#include <new>
+
+namespace {
+
+constexpr uint32_t MaxCodeLength = 16;
+constexpr uint32_t MaxSymbols = 288;
+constexpr uint32_t MaxLevels = MaxCodeLength + 1; // a table level can resolve as little as one bit
+
+// Makes one table block of `slots` + 1 zeroed slots and returns its first table
+// slot; slot 0 is the header, whose Value is the slot count and whose Next links
+// the block made after it. Null when memory runs out.
+THuffEntry* MakeTableBlock(uint32_t slots) noexcept
+{
+    auto* block = new (std::nothrow) THuffEntry[slots + 1]();
+    if (!block)
+        return nullptr;
+    block[0].Value = static_cast<uint16_t>(slots);
+    return block + 1;
+}
+
+// Owns the chain of one build until it is handed out, and releases it on every
+// early return.
+class TTableChain {
+public:
+    ~TTableChain() { FreeHuffTables(Root); }
+
+    // Appends a block of `slots` slots to the chain; null when memory runs out.
+    THuffEntry* Append(uint32_t slots) noexcept
+    {
+        THuffEntry* table = MakeTableBlock(slots);
+        if (!table)
+            return nullptr;
+        if (Last)
+            Last[-1].Next = table;
+        else
+            Root = table;
+        Last = table;
+        return table;
+    }
+
+    THuffEntry* Release() noexcept
+    {
+        THuffEntry* root = Root;
+        Root = nullptr;
+        return root;
+    }
+
+private:
+    THuffEntry* Root = nullptr; // first block's table: the root table
+    THuffEntry* Last = nullptr; // most recently made table
+};
+
+} // namespace
+
+// The code is canonical: codes of one length are consecutive numbers, shorter
+// codes come first, and within a length the symbols take them in ascending order.
+// The root table resolves the first M bits; a code longer than that continues in
+// a sub-table linked from the root slot of its first M bits, and so on. Codes are
+// walked in order with I holding the current code bit-reversed (first code bit
+// lowest), which is how the tables are indexed.
+int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simpleCount, const uint16_t* baseList,
+                        const uint16_t* extraList, THuffEntry*& table, int32_t& lookupBits) noexcept
+{
+    assert(count >= 1 && count <= MaxSymbols);
+    table = nullptr;
+
+    // ---- Lengths: counts per length, shortest and longest
+    const uint32_t endOfBlockLength = count > 256 ? lengths[256] : MaxCodeLength; // EL
+    uint32_t lengthCount[MaxCodeLength + 1] = {};                                 // C[n]
+    for (uint32_t v = 0; v < count; ++v) {
+        if (lengths[v] > MaxCodeLength) {
+            lookupBits = 0;
+            return 2;
+        }
+        ++lengthCount[lengths[v]];
+    }
+    if (lengthCount[0] == count) {
+        lookupBits = 0; // no codes at all: no table
+        return 0;
+    }
+    uint32_t shortest = 1; // K
+    while (lengthCount[shortest] == 0)
+        ++shortest;
+    uint32_t longest = MaxCodeLength; // G
+    while (lengthCount[longest] == 0)
+        --longest;
+
+    // ---- Root width M: the wanted width, kept within the lengths that occur
+    int32_t rootBits = lookupBits;
+    if (rootBits < static_cast<int32_t>(shortest))
+        rootBits = static_cast<int32_t>(shortest);
+    if (rootBits > static_cast<int32_t>(longest))
+        rootBits = static_cast<int32_t>(longest);
+    lookupBits = rootBits;
+    // A code whose lengths are all 16 would need a root of 65536 slots, more than a
+    // header can count. Such a code is never complete and only a distance code could
+    // get this far with it: refuse it, so that the block is corrupt data.
+    if (rootBits >= static_cast<int32_t>(MaxCodeLength)) {
+        lookupBits = 0;
+        return 2;
+    }
+    const uint32_t m = static_cast<uint32_t>(rootBits);
+
+    // ---- Over-subscription: Y counts the codes still free at each length
+    int32_t unused = 1 << shortest; // Y
+    for (uint32_t n = shortest; n < longest; ++n) {
+        unused -= static_cast<int32_t>(lengthCount[n]);
+        if (unused < 0) {
+            lookupBits = 0;
+            return 2;
+        }
+        unused *= 2;
+    }
+    unused -= static_cast<int32_t>(lengthCount[longest]);
+    if (unused < 0) {
+        lookupBits = 0;
+        return 2;
+    }
+
+    // ---- Symbols in code order: by length, then by symbol number
+    uint16_t ordered[MaxSymbols]; // V
+    uint32_t offsets[MaxCodeLength + 2] = {};
+    for (uint32_t n = 1; n <= MaxCodeLength; ++n)
+        offsets[n + 1] = offsets[n] + lengthCount[n];
+    const uint32_t realCodes = offsets[MaxCodeLength + 1]; // R
+    for (uint32_t v = 0; v < count; ++v)
+        if (lengths[v] != 0)
+            ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
+    lengthCount[longest] += static_cast<uint32_t>(unused); // dummy codes fill the free slots
+
+    // ---- Tables, code by code. Levels are numbered from 1 here so that width[0]
+    // stands for the empty level above the root.
+    TTableChain chain;
+    uint32_t width[MaxLevels + 1] = {};     // Wd[h], index width of the table at level h
+    THuffEntry* tables[MaxLevels + 1] = {}; // T[h]
+    uint32_t prefix[MaxLevels + 1] = {};    // Pre[h], I when the table at level h was opened
+    uint32_t code = 0;                      // I, bit-reversed
+    uint32_t next = 0;                      // P, position in ordered
+    uint32_t level = 0;                     // H + 1
+    uint32_t resolved = 0;                  // W, bits resolved by the tables above the current one
+    THuffEntry* current = nullptr;          // Q
+    uint32_t slots = 0;                     // Z
+
+    for (uint32_t len = shortest; len <= longest; ++len) {
+        for (uint32_t left = lengthCount[len]; left > 0; --left) { // left: A, the current code included
+            // Open tables until this code ends within the deepest one.
+            while (len > resolved + width[level]) {
+                resolved += width[level];
+                ++level;
+                // The smallest width up to M that holds the codes of this prefix
+                // without wasting slots on longer codes.
+                uint32_t limit = longest - resolved < m ? longest - resolved : m; // Z before the table
+                uint32_t bits = len - resolved;                                   // J
+                uint32_t patterns = 1u << bits;                                   // F
+                if (patterns > left + 1) {
+                    patterns -= left + 1;
+                    ++bits;
+                    for (uint32_t longer = len + 1; bits < limit; ++longer) {
+                        patterns *= 2;
+                        if (lengthCount[longer] >= patterns)
+                            break;
+                        patterns -= lengthCount[longer];
+                        ++bits;
+                    }
+                }
+                // End the end-of-block code exactly at a table boundary, so that
+                // reading it never asks for bits beyond it at a deeper level.
+                if (resolved + bits > endOfBlockLength && resolved < endOfBlockLength)
+                    bits = endOfBlockLength - resolved;
+                if (resolved == 0)
+                    bits = m; // the root always has M index bits
+                slots = 1u << bits;
+                width[level] = bits;
+                current = chain.Append(slots);
+                if (!current) {
+                    lookupBits = 0;
+                    return 2; // out of memory: the chain is released on return
+                }
+                tables[level] = current;
+                if (level > 1) {
+                    prefix[level] = code;
+                    const uint32_t parentBits = width[level - 1];
+                    const uint32_t index = (code & ((1u << resolved) - 1)) >> (resolved - parentBits);
+                    if (index >= (1u << parentBits)) [[unlikely]] {
+                        lookupBits = 0;
+                        return 2;
+                    }
+                    THuffEntry& link = tables[level - 1][index];
+                    link.Op = static_cast<uint8_t>(16 + bits);
+                    link.Bits = static_cast<uint8_t>(parentBits);
+                    link.Next = current;
+                }
+            }
+
+            // The slot of this code.
+            THuffEntry entry{};
+            entry.Bits = static_cast<uint8_t>(len - resolved);
+            if (next >= realCodes) {
+                entry.Op = HuffOpInvalid; // a dummy code: no symbol has it
+            } else {
+                const uint32_t v = ordered[next++];
+                if (v < simpleCount) {
+                    entry.Op = v < 256 ? HuffOpLiteral : HuffOpEndOfBlock;
+                    entry.Value = static_cast<uint16_t>(v);
+                } else {
+                    if (!baseList || !extraList) {
+                        lookupBits = 0;
+                        return 2;
+                    }
+                    entry.Op = static_cast<uint8_t>(extraList[v - simpleCount] & 0xFF);
+                    entry.Value = baseList[v - simpleCount];
+                }
+            }
+            // Every slot whose low len - W bits are this code's remaining bits.
+            for (uint32_t i = code >> resolved; i < slots; i += 1u << (len - resolved))
+                current[i] = entry;
+
+            // Next code of this length, bit-reversed: add one at the top bit.
+            uint32_t bit = 1u << (len - 1);
+            while (code & bit) {
+                code ^= bit;
+                bit >>= 1;
+            }
+            code ^= bit;
+
+            // Back up over the tables that this code has left.
+            while ((code & ((1u << resolved) - 1)) != prefix[level]) {
+                --level;
+                resolved -= width[level];
+            }
+        }
+    }
+
+    table = chain.Release();
+    return unused != 0 && longest != 1 ? 1 : 0;
+}
+
+void FreeHuffTables(THuffEntry* table) noexcept
+{
+    while (table) {
+        THuffEntry* block = table - 1; // the header slot
+        THuffEntry* next = block->Next;
+        delete[] block;
+        table = next;
+    }
+}
