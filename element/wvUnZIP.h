@@ -99,6 +99,10 @@ public:
 
     // True while the extraction worker reads ZipStream. Any thread.
     bool IsExtracting() const { return Extracting.load(std::memory_order_acquire); }
+    // True from the start of an extraction until its worker has handed over its last
+    // value (onProgress 0, which waits for the window thread when there is an
+    // application object). Any thread.
+    bool IsWorkerRunning() const { return Worker.Running(); }
 
 private:
     std::unique_ptr<keel::TStream> OwnedStream;   // the initial stream or a file opened in Folder mode

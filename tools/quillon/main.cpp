@@ -1,4 +1,6 @@
-// quillon: list, test and print the entries of a ZIP archive from the command line.
+// quillon: list, test and print the entries of a ZIP archive from the command line;
+// info and extract go through the UnZip element.
+#include "ElementCommands.h"
 #include "KeelUnzip.h"
 #include "keel/FileStream.h"
 #include "keel/MemoryStream.h"
@@ -13,7 +15,9 @@ int Usage()
 {
     std::fputs("usage: quillon list ARCHIVE\n"
                "       quillon test ARCHIVE\n"
-               "       quillon print ARCHIVE NAME\n",
+               "       quillon print ARCHIVE NAME\n"
+               "       quillon info ARCHIVE\n"
+               "       quillon extract ARCHIVE FOLDER\n",
                stderr);
     return 2;
 }
@@ -88,6 +92,10 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string_view command = argv[1];
+    if (command == "info" && argc == 3)
+        return RunInfo(argv[2]);
+    if (command == "extract" && argc == 4)
+        return RunExtract(argv[2], argv[3]);
     keel::TFileStream archive(argv[2], keel::TFileMode::OpenRead);
     if (command == "list" && argc == 3)
         return OpenArchive(archive, argv[2]) ? List(&archive) : 2;
