@@ -1,0 +1,298 @@
+// Listing speed of the UnZip element: doLoadZip of an archive of 65,000 entries
+// with every text built and sent (names, detail lines, summary), timed in the
+// process and as `quillon info`, beside `unzip -l` and `zipinfo` of the same
+// archive in the same run (best of several runs each).
+//
+//   bench_element [ARCHIVE]   without ARCHIVE, writes (once) a 65,000-entry archive
+//                             into the temporary folder and uses it
+#include "Crc32.h"
+#include "KeelUnzip.h"
+#include "core/Container.h"
+#include "core/Runtime.h"
+#include "keel/Application.h"
+#include "keel/FileSystem.h"
+#include "wvUnZIP.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int EntryCount = 65000; // near the 65,535 that the end record can count
+constexpr int Runs = 5;
+
+using TClock = std::chrono::steady_clock;
+
+// ---- archive -----------------------------------------------------------------------------------
+
+class TWriter {
+public:
+    std::vector<uint8_t> Bytes;
+    void U16(uint32_t v)
+    {
+        Bytes.push_back(static_cast<uint8_t>(v));
+        Bytes.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v)
+    {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Text(const std::string& s) { Bytes.insert(Bytes.end(), s.begin(), s.end()); }
+};
+
+// Entry names as zip -r writes a source tree: each folder entry before its files;
+// 40 projects of 8 folders with 4 subfolders each.
+std::vector<std::string> MakeNames()
+{
+    const char* kinds[] = {"src", "lib", "test", "doc", "res", "build", "script", "data"};
+    const char* extensions[] = {".c", ".h", ".py", ".txt", ".png", ".xml", ".json"};
+    std::vector<std::string> names;
+    int file = 0;
+    for (int project = 0; static_cast<int>(names.size()) < EntryCount; ++project) {
+        const std::string root = "project" + std::to_string(project) + "/";
+        names.push_back(root);
+        for (const char* kind : kinds) {
+            for (int sub = 0; sub < 4 && static_cast<int>(names.size()) < EntryCount; ++sub) {
+                const std::string folder = root + kind + "/part" + std::to_string(sub) + "/";
+                names.push_back(folder);
+                for (int i = 0; i < 50 && static_cast<int>(names.size()) < EntryCount; ++i, ++file)
+                    names.push_back(folder + "item_" + std::to_string(file) + extensions[file % 7]);
+            }
+        }
+    }
+    return names;
+}
+
+// Stored entries, each with a 9-byte "UT" extra field; a varied date per entry.
+std::vector<uint8_t> MakeArchive(int& files)
+{
+    const std::vector<std::string> names = MakeNames();
+    TWriter local;
+    TWriter central;
+    files = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const bool folder = name.back() == '/';
+        files += folder ? 0 : 1;
+        const std::string content = folder ? "" : std::string(i % 3000, static_cast<char>('a' + i % 26));
+        const uint32_t crc =
+            Crc32(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
+        const uint32_t dosDate = (44u << 9 | (1 + i % 12) << 5 | (1 + i % 28));
+        const uint32_t dosTime = ((i % 24) << 11 | (i % 60) << 5 | (i % 30));
+        const auto offset = static_cast<uint32_t>(local.Bytes.size());
+        const auto size = static_cast<uint32_t>(content.size());
+        for (TWriter* w : {&local, &central}) {
+            const bool isCentral = w == &central;
+            w->U32(isCentral ? CentralHeaderSig : LocalHeaderSig);
+            if (isCentral)
+                w->U16(0x031E); // made by: Unix, 3.0
+            w->U16(10);         // version needed
+            w->U16(0);          // flags
+            w->U16(0);          // stored
+            w->U32(dosDate << 16 | dosTime);
+            w->U32(crc);
+            w->U32(size);
+            w->U32(size);
+            w->U16(static_cast<uint32_t>(name.size()));
+            w->U16(9); // extra field length
+            if (isCentral) {
+                w->U16(0);                                  // comment length
+                w->U16(0);                                  // disk number start
+                w->U16(0);                                  // internal attributes
+                w->U32(folder ? 0x41ED0010u : 0x81A40000u); // Unix mode; DOS folder bit
+                w->U32(offset);
+            }
+            w->Text(name);
+            w->U16(0x5455); // "UT": modification time
+            w->U16(5);
+            w->Bytes.push_back(1);
+            w->U32(1715089508);
+            if (!isCentral)
+                w->Text(content);
+        }
+    }
+    TWriter& out = local;
+    const auto centralOffset = static_cast<uint32_t>(out.Bytes.size());
+    out.Bytes.insert(out.Bytes.end(), central.Bytes.begin(), central.Bytes.end());
+    out.U32(EndRecordSig);
+    out.U16(0);
+    out.U16(0);
+    out.U16(static_cast<uint32_t>(names.size()));
+    out.U16(static_cast<uint32_t>(names.size()));
+    out.U32(static_cast<uint32_t>(central.Bytes.size()));
+    out.U32(centralOffset);
+    out.U16(0);
+    return std::move(out.Bytes);
+}
+
+// ---- the element, wired as a program wires it -----------------------------------------------------
+
+// Keeps the last text that reached it, as a list box or status bar would show it.
+class TSink : public core::TElement {
+public:
+    std::string Text;
+    void doText(core::TData& value, uint16_t) { Text = value.ToText(); }
+};
+
+class TListingContainer : public core::TContainer {
+public:
+    TSink* Names;
+    TSink* Details;
+    TSink* Status;
+    TSink* Errors;
+    TWVUnZip* UnZip;
+
+    TListingContainer()
+    {
+        Names = Add<TSink>();
+        Details = Add<TSink>();
+        Status = Add<TSink>();
+        Errors = Add<TSink>();
+        UnZip = Add<TWVUnZip>();
+        UnZip->Mode = TUnZipMode::Folder;
+        core::Link(UnZip->onLoadZIP, Names, &TSink::doText);
+        core::Link(UnZip->onAllInfo, Details, &TSink::doText);
+        core::Link(UnZip->onStatusInfo, Status, &TSink::doText);
+        core::Link(UnZip->onError, Errors, &TSink::doText);
+    }
+};
+
+double Seconds(TClock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// One doLoadZip on a fresh element; false when the listing is not what it should be.
+bool ListOnce(const std::string& archive, int files, double& seconds)
+{
+    TListingContainer c;
+    core::TData path = core::TData::FromText(archive);
+    const TClock::time_point start = TClock::now();
+    c.UnZip->doLoadZip(path, 0);
+    seconds = Seconds(TClock::now() - start);
+    return c.Errors->Text.empty() && c.UnZip->FileCount == files && c.UnZip->InfoList.Count() == files &&
+           !c.Status->Text.empty() && c.Details->Text.size() > c.Names->Text.size();
+}
+
+// The wall time of a whole process with its output sent to /dev/null; negative
+// when it could not run or failed.
+double TimeProcess(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const TClock::time_point start = TClock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s = Seconds(TClock::now() - start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+double BestProcess(const std::vector<std::string>& argv)
+{
+    double best = -1;
+    for (int i = 0; i < Runs; ++i) {
+        const double s = TimeProcess(argv);
+        if (s < 0)
+            return -1;
+        best = best < 0 ? s : std::min(best, s);
+    }
+    return best;
+}
+
+std::string SelfFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    const std::string self(path, static_cast<size_t>(n));
+    return self.substr(0, self.rfind('/'));
+}
+
+void PrintRow(const char* what, double seconds, double unzipList)
+{
+    if (seconds < 0) {
+        std::printf("%-40s %10s\n", what, "(not run)");
+        return;
+    }
+    if (unzipList > 0)
+        std::printf("%-40s %9.1f ms   %5.2fx unzip -l\n", what, seconds * 1000, seconds / unzipList);
+    else
+        std::printf("%-40s %9.1f ms\n", what, seconds * 1000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: bench_element [ARCHIVE]\n");
+        return 2;
+    }
+    std::string archive;
+    int files = -1;
+    if (argc == 2) {
+        archive = argv[1];
+    } else {
+        archive = keel::NativePath(keel::TempPath() + "quillon-element-65000.zip");
+        const std::vector<uint8_t> bytes = MakeArchive(files);
+        if (std::ifstream(archive, std::ios::binary | std::ios::ate).tellg() !=
+            static_cast<std::streamoff>(bytes.size()))
+            std::ofstream(archive, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    keel::TApplication app; // the listing lets it process messages every 100 entries
+    core::RunStartStep();
+    if (files < 0) { // a given archive: count its files first
+        TListingContainer c;
+        core::TData path = core::TData::FromText(archive);
+        c.UnZip->doLoadZip(path, 0);
+        files = c.UnZip->FileCount;
+    }
+    double element = -1;
+    for (int i = 0; i < Runs + 1; ++i) { // the first run warms the page cache
+        double s = 0;
+        if (!ListOnce(archive, files, s)) {
+            std::fprintf(stderr, "bench_element: %s: the listing is incomplete\n", archive.c_str());
+            return 1;
+        }
+        if (i > 0)
+            element = element < 0 ? s : std::min(element, s);
+    }
+
+    const double info = BestProcess({SelfFolder() + "/quillon", "info", archive});
+    const double unzipList = BestProcess({"unzip", "-l", archive});
+    const double zipinfo = BestProcess({"zipinfo", archive});
+
+    std::printf("archive %s: %d file entries\n", archive.c_str(), files);
+    std::printf("best of %d runs; ratio = time / unzip -l (below 1: faster than unzip -l)\n", Runs);
+    PrintRow("UnZip element doLoadZip (in process)", element, unzipList);
+    PrintRow("quillon info (whole process)", info, unzipList);
+    PrintRow("unzip -l (whole process)", unzipList, unzipList);
+    PrintRow("zipinfo (whole process)", zipinfo, unzipList);
+    return 0;
+}
