@@ -126,7 +126,8 @@ public:
     // Modal dialogs: true and the chosen path when the user confirms.
     virtual bool OpenFileDialog(THandle owner, const TOpenDialogSpec& spec, std::string& path) = 0;
     virtual bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) = 0;
-    virtual void MessageBox(THandle owner, std::string_view caption, std::string_view text) = 0;
+    // Not called MessageBox: <windows.h> makes that name a macro.
+    virtual void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) = 0;
 };
 
 // The installed backend (not owned). Window elements assert that there is one.

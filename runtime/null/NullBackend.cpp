@@ -233,7 +233,7 @@ bool TNullBackend::BrowseFolderDialog(THandle owner, std::string_view title, std
     return true;
 }
 
-void TNullBackend::MessageBox(THandle owner, std::string_view caption, std::string_view text)
+void TNullBackend::ShowMessageBox(THandle owner, std::string_view caption, std::string_view text)
 {
     MessageBoxes.emplace_back(std::string(caption), std::string(text));
     Log("MessageBox " + Name(owner) + " " + std::string(caption));

@@ -79,7 +79,7 @@ public:
     void StopTimer(TTimerId timer) override;
     bool OpenFileDialog(THandle owner, const TOpenDialogSpec& spec, std::string& path) override;
     bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
-    void MessageBox(THandle owner, std::string_view caption, std::string_view text) override;
+    void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
 
     static std::string Name(THandle control);
 
