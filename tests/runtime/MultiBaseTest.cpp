@@ -4,11 +4,14 @@
 // the child going with its host.
 #include "Probe.h"
 
+#include "elements/wvArrayEnum.h"
 #include "elements/wvEdit.h"
 #include "elements/wvHub.h"
 #include "elements/wvMainForm.h"
 #include "elements/wvPanel.h"
 #include "elements/wvProgressBar.h"
+#include "elements/wvStrList.h"
+#include "elements/wvStringTable.h"
 #include "elements/wvTimer.h"
 #include "null/NullBackend.h"
 #include "wvMultiBase.h"
@@ -206,4 +209,73 @@ TEST_F(MultiBase, TheChildGoesWithItsHostLastElementFirst)
     EXPECT_EQ(freed, (std::vector<std::string>{"child", "last"}));
     EXPECT_EQ(Backend.LiveControls(), 0);
     EXPECT_EQ(Backend.RunningTimers(), 0);
+}
+
+namespace {
+
+// The lister's table filler: detail lines in through doWork1, the table cleared
+// through onEvent2 and one row per line out through onEvent1.
+class TTableFiller : public TClassMultiBase {
+public:
+    TTableFiller(TWVMultiElement* host, core::TContainer* parent, TWVWindow* parentWindow)
+        : TClassMultiBase(host, parent, parentWindow)
+    {
+        EditMulti = Add<TWVEditMulti>();
+        EditMulti->WorkCount = 1;
+        EditMulti->EventCount = 2;
+        auto* lines = Add<TWVStrList>();
+        auto* hub = Add<TWVHub>();
+        hub->OutCount = 3;
+        auto* walker = Add<TWVArrayEnum>();
+        EditMulti->Host = host;
+        EditMulti->Owner = this;
+        Link(EditMulti->doWork1, hub, &TWVHub::doEvent1);
+        Link(hub->onEvent1, lines, &TWVStrList::doText, 3);
+        Link(hub->onEvent2, EditMulti, &TWVEditMulti::onEvent2, 1);
+        Link(hub->onEvent3, walker, &TWVArrayEnum::doEnum);
+        Link(walker->onItem, EditMulti, &TWVEditMulti::onEvent1);
+        LinkData(walker->Array, lines, &TWVStrList::Array, 2);
+    }
+};
+
+class TLister : public core::TContainer {
+public:
+    TLister()
+    {
+        Form = Add<TWVMainForm>();
+        Table = Add<TWVStringTable>(Form);
+        Table->Columns = "Date/Time=120\r\nFileSize=80\r\nCompSize=80\r\nRatio=40\r\nFileName=500\r\n";
+        Host = Add<TWVMultiElement>();
+        Host->EventCount = 2;
+        Link(Host->onEvent1, Table, &TWVStringTable::doAdd);
+        Link(Host->onEvent2, Table, &TWVStringTable::doClear, 1);
+        Host->SetFactory(&MakeMultiChild<TTableFiller>, this, Form);
+    }
+    TWVMainForm* Form;
+    TWVStringTable* Table;
+    TWVMultiElement* Host;
+};
+
+} // namespace
+
+TEST_F(MultiBase, ChildFillsTheParentsTableOneRowPerLine)
+{
+    TLister lister;
+    core::RunStartStep();
+    const std::string lines = "07.05.2024  13:45:08\t1 Kb\t999 Byte\t1%\ta\\b\\c.txt\r\n"
+                              "01.01.1980  00:00:00\t0 Byte\t0 Byte\t0%\te.txt\r\n";
+    for (int round = 0; round < 2; ++round) {
+        TData value = TData::FromText(lines);
+        lister.Host->doWork1(value, 0);
+    }
+    ui::TNativeControl* table = Backend.Find(TControlKind::StringTable);
+    ASSERT_EQ(table->Rows.size(), 2u) << "each text clears the table first";
+    EXPECT_EQ(table->Rows[0],
+              (std::vector<std::string>{"07.05.2024  13:45:08", "1 Kb", "999 Byte", "1%", "a\\b\\c.txt"}));
+    EXPECT_EQ(table->Rows[1][4], "e.txt");
+    EXPECT_EQ(table->Columns.size(), 5u);
+
+    TData empty = TData::FromText("");
+    lister.Host->doWork1(empty, 0);
+    EXPECT_TRUE(table->Rows.empty());
 }
