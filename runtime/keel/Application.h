@@ -49,7 +49,8 @@ class TApplication {
 public:
     // The creating thread becomes the window thread. loop: the backend's, or a TQueueLoop.
     explicit TApplication(std::unique_ptr<TMessageLoop> loop = nullptr);
-    // Shuts down (see Shutdown) before it goes.
+    // Shuts down (see Shutdown) before it goes. Destroy it only after every worker
+    // that may call SendToUiThread has been joined (elements go before the main form).
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
