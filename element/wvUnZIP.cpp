@@ -156,10 +156,8 @@ TWVUnZip::~TWVUnZip()
 
 void TWVUnZip::SetStream(std::unique_ptr<keel::TStream> stream)
 {
-    if (Worker.Running()) {
-        SendError(UnZipErrBusy);
-        return;
-    }
+    if (RefuseWhileBusy())
+        return; // the stream goes with the refusal
     const std::unique_ptr<keel::TStream> previous = std::move(SettingStream); // released on return
     SettingStream = std::move(stream);
     HoldArchive(SettingStream.get());
