@@ -1,8 +1,346 @@
-// Inflate: not yet.
+// Inflate: the deflate decompressor of method 8, block by block through the
+// 32768-byte window. This file is the plain decoder; InflateFast.cpp holds the
+// fast loop that takes over while plenty of input and window room remain.
+#include "Inflate.h"
+
 #include "DecoderState.h"
+#include "HuffTables.h"
 #include "ZipResult.h"
 
-int32_t Inflate(TDecoderState&) noexcept
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// Literal/length symbols 257..287: base lengths and extra-bit counts. Symbols 286
+// and 287 never occur in valid data; extra count 99 makes them invalid codes.
+constexpr uint16_t LengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
+                                   35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+constexpr uint16_t LengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,  2, 2,
+                                    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
+// Distance symbols 0..31: base distances and extra-bit counts; 30 and 31 are invalid.
+constexpr uint16_t DistBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,   33,
+                                 49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
+                                 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
+constexpr uint16_t DistExtra[] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                  7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 99, 99};
+// The order in which a dynamic block gives the code-length code's lengths.
+constexpr uint8_t CodeLengthOrder[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+// Wanted root widths of a dynamic block's literal/length and distance tables.
+constexpr int32_t LitLookupBits = 9;
+constexpr int32_t DistLookupBits = 6;
+
+static_assert(std::size(LengthBase) == 31 && std::size(LengthExtra) == 31);
+static_assert(std::size(DistBase) == 32 && std::size(DistExtra) == 32);
+static_assert(std::size(CodeLengthOrder) == 19);
+
+constexpr uint32_t FixedLitBits = 7;
+constexpr uint32_t FixedDistBits = 5;
+constexpr uint32_t CodeLengthBits = 7;
+constexpr uint32_t MaxLitCodes = 288;
+constexpr uint32_t MaxDistCodes = 32;
+
+std::atomic<bool> FastPathEnabled{true};
+
+struct THuffTablesDeleter {
+    void operator()(THuffEntry* table) const noexcept { FreeHuffTables(table); }
+};
+// Owns the chain of one build, so every return releases it.
+using THuffTablesPtr = std::unique_ptr<THuffEntry, THuffTablesDeleter>;
+
+// Decodes one symbol from a table of root width rootBits and returns its final
+// slot, or null for an invalid code (the bits of that code are not dropped).
+const THuffEntry* DecodeSymbol(TDecoderState& s, const THuffEntry* table, uint32_t rootBits) noexcept
 {
-    return ZipErrMethod;
+    s.NeedBits(rootBits);
+    const THuffEntry* e = &table[s.BitBuffer & BitMasks[rootBits]];
+    while (e->Op > HuffOpLiteral) {
+        if (e->Op == HuffOpInvalid) [[unlikely]]
+            return nullptr;
+        s.DropBits(e->Bits);
+        const uint32_t subBits = e->Op - 16u;
+        s.NeedBits(subBits);
+        e = &e->Next[s.BitBuffer & BitMasks[subBits]];
+    }
+    s.DropBits(e->Bits);
+    return e;
+}
+
+// Stores one byte in the window, flushing a full window. False when the flush
+// was not written in full.
+bool PutByte(TDecoderState& s, uint8_t b) noexcept
+{
+    s.Window[s.WindowIndex++] = b;
+    if (s.WindowIndex < WindowSize)
+        return true;
+    s.WindowIndex = 0;
+    return s.FlushWindow(WindowSize);
+}
+
+// Copies a match of `length` bytes from window position `from` (16-bit arithmetic
+// already applied) in rounds that stop at the window end.
+// Entry: WindowIndex < 32768. Exit: true, or false when a flush failed.
+bool CopyMatch(TDecoderState& s, uint32_t length, uint32_t from) noexcept
+{
+    uint8_t* window = s.Window;
+    while (length > 0) {
+        from &= WindowSize - 1;
+        uint32_t run = WindowSize - std::max(from, s.WindowIndex); // bytes before either end
+        if (run > length)
+            run = length;
+        length -= run;
+        if (from > s.WindowIndex || s.WindowIndex - from >= run) {
+            // No earlier byte of this run is read after it was written: a block move.
+            std::memmove(window + s.WindowIndex, window + from, run);
+        } else {
+            // The source overlaps the destination from behind: copy upwards so
+            // that the pattern repeats, as byte-by-byte semantics require.
+            for (uint32_t i = 0; i < run; ++i)
+                window[s.WindowIndex + i] = window[from + i];
+        }
+        s.WindowIndex += run;
+        from += run;
+        if (s.WindowIndex == WindowSize) {
+            s.WindowIndex = 0;
+            if (!s.FlushWindow(WindowSize))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A block of type 0: LEN, its complement NLEN, then LEN bytes.
+int32_t InflateStored(TDecoderState& s) noexcept
+{
+    s.DropBits(s.BitCount & 7); // to a byte boundary
+    s.NeedBits(16);
+    uint32_t length = s.BitBuffer & 0xFFFF;
+    s.DropBits(16);
+    s.NeedBits(16);
+    if (length != (~s.BitBuffer & 0xFFFF)) [[unlikely]]
+        return ZipErrData;
+    s.DropBits(16);
+    while (length > 0 && !s.EndOfInput) {
+        if (FastPathEnabled.load(std::memory_order_relaxed) && s.BitCount == 0) {
+            length -= CopyStoredBytesFast(s, length);
+            if (length == 0)
+                break;
+        }
+        --length;
+        s.NeedBits(8);
+        if (!PutByte(s, static_cast<uint8_t>(s.BitBuffer)))
+            return ZipErrWrite;
+        s.DropBits(8);
+    }
+    return s.EndOfInput ? ZipErrInput : ZipOk;
+}
+
+// A block of type 1: the fixed codes, built anew for each block.
+int32_t InflateFixed(TDecoderState& s) noexcept
+{
+    uint16_t lengths[MaxLitCodes];
+    std::fill(lengths, lengths + 144, 8);
+    std::fill(lengths + 144, lengths + 256, 9);
+    std::fill(lengths + 256, lengths + 280, 7);
+    std::fill(lengths + 280, lengths + 288, 8);
+    THuffEntry* table = nullptr;
+    int32_t litBits = FixedLitBits;
+    // A complete code: only a failed allocation (result 2) can make this fail.
+    const int32_t litBuilt = BuildHuffTables(lengths, MaxLitCodes, 257, LengthBase, LengthExtra, table, litBits);
+    const THuffTablesPtr litTable(table);
+    if (litBuilt != 0) [[unlikely]]
+        return ZipErrData;
+
+    std::fill(lengths, lengths + 30, 5);
+    int32_t distBits = FixedDistBits;
+    // Result 1: two of the 32 five-bit codes are unused and lead to invalid slots.
+    if (BuildHuffTables(lengths, 30, 0, DistBase, DistExtra, table, distBits) > 1)
+        return ZipErrData;
+    const THuffTablesPtr distTable(table);
+
+    return InflateCodes(s, litTable.get(), distTable.get(), static_cast<uint32_t>(litBits),
+                        static_cast<uint32_t>(distBits));
+}
+
+// Reads the literal/length and distance code lengths of a dynamic block through
+// its code-length code. Entry: the table is one level deep.
+int32_t ReadCodeLengths(TDecoderState& s, const THuffEntry* table, uint32_t tableBits, uint16_t* lengths,
+                        uint32_t total) noexcept
+{
+    uint32_t i = 0;
+    uint16_t last = 0; // the previous length; a repeat before any length repeats 0
+    while (i < total) {
+        s.NeedBits(tableBits);
+        const THuffEntry& e = table[s.BitBuffer & BitMasks[tableBits]];
+        if (e.Op == HuffOpInvalid) [[unlikely]]
+            return ZipErrData; // the unused twin of a lone one-bit code
+        s.DropBits(e.Bits);
+        uint32_t repeat;
+        uint16_t value;
+        switch (e.Value) {
+        case 16: // 3..6 copies of the previous length
+            s.NeedBits(2);
+            repeat = 3 + (s.BitBuffer & 3);
+            s.DropBits(2);
+            value = last;
+            break;
+        case 17: // 3..10 zeros
+            s.NeedBits(3);
+            repeat = 3 + (s.BitBuffer & 7);
+            s.DropBits(3);
+            value = last = 0;
+            break;
+        case 18: // 11..138 zeros
+            s.NeedBits(7);
+            repeat = 11 + (s.BitBuffer & 127);
+            s.DropBits(7);
+            value = last = 0;
+            break;
+        default: // a length of 0..15
+            lengths[i++] = last = e.Value;
+            continue;
+        }
+        if (i + repeat > total) [[unlikely]]
+            return ZipErrData;
+        std::fill(lengths + i, lengths + i + repeat, value);
+        i += repeat;
+    }
+    return ZipOk;
+}
+
+// A block of type 2: its own codes, described by a code-length code.
+int32_t InflateDynamic(TDecoderState& s) noexcept
+{
+    s.NeedBits(5);
+    const uint32_t litCount = (s.BitBuffer & 31) + 257; // NL
+    s.DropBits(5);
+    s.NeedBits(5);
+    const uint32_t distCount = (s.BitBuffer & 31) + 1; // ND
+    s.DropBits(5);
+    s.NeedBits(4);
+    const uint32_t lengthCodes = (s.BitBuffer & 15) + 4; // NB
+    s.DropBits(4);
+    if (litCount > MaxLitCodes || distCount > MaxDistCodes) [[unlikely]]
+        return ZipErrData;
+
+    uint16_t lengths[MaxLitCodes + MaxDistCodes] = {}; // LL
+    for (uint32_t i = 0; i < lengthCodes; ++i) {
+        s.NeedBits(3);
+        lengths[CodeLengthOrder[i]] = static_cast<uint16_t>(s.BitBuffer & 7);
+        s.DropBits(3);
+    }
+    THuffEntry* table = nullptr;
+    int32_t tableBits = CodeLengthBits;
+    const int32_t built = BuildHuffTables(lengths, 19, 19, nullptr, nullptr, table, tableBits);
+    const THuffTablesPtr codeLengthTable(table);
+    if (built != 0 || !table) [[unlikely]]
+        return ZipErrData;
+
+    if (int32_t rc = ReadCodeLengths(s, table, static_cast<uint32_t>(tableBits), lengths, litCount + distCount);
+        rc != ZipOk)
+        return rc;
+
+    // The literal/length code must be complete.
+    int32_t litBits = LitLookupBits;
+    const int32_t litBuilt = BuildHuffTables(lengths, litCount, 257, LengthBase, LengthExtra, table, litBits);
+    const THuffTablesPtr litTable(table);
+    if (litBuilt != 0 || !table) [[unlikely]]
+        return ZipErrData;
+    // An incomplete distance code is accepted, and so is none at all (literals only).
+    int32_t distBits = DistLookupBits;
+    if (BuildHuffTables(lengths + litCount, distCount, 0, DistBase, DistExtra, table, distBits) > 1) [[unlikely]]
+        return ZipErrData;
+    const THuffTablesPtr distTable(table);
+
+    return InflateCodes(s, litTable.get(), distTable.get(), static_cast<uint32_t>(litBits),
+                        static_cast<uint32_t>(distBits));
+}
+
+// Reads a block header and decodes the block; lastBlock tells whether it was the final one.
+int32_t InflateBlock(TDecoderState& s, int32_t& lastBlock) noexcept
+{
+    s.NeedBits(1);
+    lastBlock = static_cast<int32_t>(s.BitBuffer & 1);
+    s.DropBits(1);
+    s.NeedBits(2);
+    const uint32_t type = s.BitBuffer & 3;
+    s.DropBits(2);
+    switch (type) {
+    case 0:
+        return InflateStored(s);
+    case 1:
+        return InflateFixed(s);
+    case 2:
+        return InflateDynamic(s);
+    default:
+        return ZipErrData; // the reserved type 3
+    }
+}
+
+} // namespace
+
+void SetInflateFastPath(bool enabled) noexcept
+{
+    FastPathEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+// Entry: both tables built (distTable may be null: a block of literals only),
+// WindowIndex < 32768. Exit: 0 at the end of the block, else -2, -3 or -4.
+int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
+                     uint32_t distBits) noexcept
+{
+    const bool fast = FastPathEnabled.load(std::memory_order_relaxed);
+    for (;;) {
+        if (s.EndOfInput)
+            return ZipErrInput;
+        if (fast && InflateFastReady(s)) {
+            const int32_t rc = InflateCodesFast(s, litTable, distTable, litBits, distBits);
+            if (rc != InflateFastPaused)
+                return rc;
+        }
+
+        const THuffEntry* e = DecodeSymbol(s, litTable, litBits);
+        if (!e) [[unlikely]]
+            return ZipErrData;
+        if (e->Op == HuffOpLiteral) {
+            if (!PutByte(s, static_cast<uint8_t>(e->Value)))
+                return ZipErrWrite;
+            continue;
+        }
+        if (e->Op == HuffOpEndOfBlock)
+            return ZipOk;
+
+        // A length: its base plus Op extra bits, then a distance the same way.
+        s.NeedBits(e->Op);
+        const uint32_t length = e->Value + (s.BitBuffer & BitMasks[e->Op]);
+        s.DropBits(e->Op);
+        if (!distTable) [[unlikely]]
+            return ZipErrData; // a block without distance codes
+        e = DecodeSymbol(s, distTable, distBits);
+        if (!e) [[unlikely]]
+            return ZipErrData;
+        s.NeedBits(e->Op);
+        // The source position, in 16 bits; CopyMatch masks it to the window. A
+        // distance beyond the bytes produced so far reads the zeroed window.
+        const uint32_t from = (s.WindowIndex - e->Value - (s.BitBuffer & BitMasks[e->Op])) & 0xFFFF;
+        s.DropBits(e->Op);
+        if (!CopyMatch(s, length, from))
+            return ZipErrWrite;
+    }
+}
+
+int32_t Inflate(TDecoderState& s) noexcept
+{
+    s.StartInput();
+    s.WindowIndex = 0;
+    int32_t lastBlock = 0;
+    do {
+        if (int32_t rc = InflateBlock(s, lastBlock); rc != ZipOk)
+            return rc;
+    } while (!lastBlock);
+    // Bits after the last block stay in the bit reader: a data descriptor may follow.
+    return s.FlushWindow(s.WindowIndex) ? ZipOk : ZipErrWrite;
 }

@@ -1,0 +1,42 @@
+// Inflate's pieces shared by the plain decoder (Inflate.cpp) and its fast loops
+// (InflateFast.cpp). Not part of the decoder's public interface.
+#pragma once
+#include "DecoderState.h"
+#include "HuffTables.h"
+
+#include <cstdint>
+
+// Decodes the symbols of one block until its end-of-block code: 0, -2, -3 or -4.
+int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
+                     uint32_t distBits) noexcept;
+
+// Turns the fast loops on (the default) or off. They never change a result; off
+// leaves the plain decoder alone, which tests compare them with.
+void SetInflateFastPath(bool enabled) noexcept;
+
+// The fast loop's answer when it stops before the end of the block and hands the
+// rest to the plain decoder.
+constexpr int32_t InflateFastPaused = 1;
+
+// Bytes the fast loop needs in InputBuffer: one 8-byte load per symbol.
+constexpr int32_t FastInputMargin = 8;
+// The fast loop runs while WindowIndex is below this, so that the longest match
+// (258 bytes) ends before the window does and no flush happens inside it.
+constexpr uint32_t FastWindowLimit = WindowSize - 258;
+
+inline bool InflateFastReady(const TDecoderState& s) noexcept
+{
+    return s.InputLast - s.InputIndex + 1 >= FastInputMargin && s.WindowIndex < FastWindowLimit;
+}
+
+// Decodes symbols while InflateFastReady holds. Returns 0 at the end of the block,
+// -4 for corrupt data, or InflateFastPaused; in every case BitBuffer, BitCount,
+// InputIndex and WindowIndex are what the plain decoder would have left.
+int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
+                         uint32_t distBits) noexcept;
+
+// A stored block's bytes that are already in InputBuffer, moved to the window in
+// one piece. Entry: BitCount is 0. Copies at most `length` bytes and never fills
+// the window (the plain loop stores the byte that does, and flushes); returns the
+// count copied, which may be 0.
+uint32_t CopyStoredBytesFast(TDecoderState& s, uint32_t length) noexcept;

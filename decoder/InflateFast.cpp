@@ -1,0 +1,188 @@
+// The fast loops of inflate: symbols decoded with a 64-bit bit buffer refilled
+// eight bytes at a time, and stored bytes moved in one piece. They run only where
+// the plain decoder would neither refill its input nor flush its window, and they
+// leave the decoder state exactly as the plain decoder would have.
+#include "Inflate.h"
+
+#include "ZipResult.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+inline uint64_t LoadLe64(const uint8_t* p) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | p[i];
+        return v;
+    }
+}
+
+inline void Copy8(uint8_t* dst, const uint8_t* src) noexcept
+{
+    uint64_t v;
+    std::memcpy(&v, src, sizeof v);
+    std::memcpy(dst, &v, sizeof v);
+}
+
+// Copies `length` bytes upwards, one byte after the other as far as the result
+// shows: where the source overlaps the destination from behind, the pattern
+// repeats. The source may also lie ahead of the destination.
+inline void CopyUpwards(uint8_t* dst, const uint8_t* src, uint32_t length) noexcept
+{
+    if (src > dst || dst - src >= 8) {
+        // Each 8-byte piece is read before it is written, and no piece reads a
+        // byte that an earlier piece of this copy wrote.
+        for (; length >= 8; length -= 8, dst += 8, src += 8)
+            Copy8(dst, src);
+    } else if (dst - src == 1) {
+        std::memset(dst, *src, length); // a run of one byte
+        return;
+    }
+    for (; length > 0; --length)
+        *dst++ = *src++;
+}
+
+} // namespace
+
+// The bit buffer: `bits` holds `count` unread bits, the next in bit 0; the bits
+// above them are the stream's following bits or zeros, so ORing in a fresh
+// 8-byte load at bit `count` is always right. A refill tops `count` up to 56..63,
+// enough for a whole symbol (at most 15 + 5 length bits and 15 + 13 distance
+// bits), so each symbol starts with exactly one refill.
+//
+// Handing the state back: the plain decoder takes a byte only when a lookup asks
+// for bits it does not hold, so the bytes it has taken are those up to the
+// furthest bit any of its lookups asked for. Lookups ask for the root width of
+// a table, or for a sub-table's width after the bits of the levels above.
+// Positions below count bits from the start of InputBuffer. Root lookups of the
+// literal/length table move forward with every symbol, so only the last symbol's
+// one counts; the others are kept in `furthest`.
+int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
+                         uint32_t distBits) noexcept
+{
+    const uint8_t* const buffer = s.InputBuffer;
+    const uint8_t* in = buffer + s.InputIndex;
+    // The last position from which 8 bytes of this block can be loaded.
+    const uint8_t* const inLimit = buffer + s.InputLast + 1 - FastInputMargin;
+    uint8_t* const window = s.Window;
+    uint32_t windowIndex = s.WindowIndex;
+    uint64_t bits = s.BitBuffer;
+    uint32_t count = s.BitCount;
+    const uint64_t litMask = BitMasks[litBits];
+    const uint64_t distMask = BitMasks[distBits];
+    int64_t furthest = 8 * static_cast<int64_t>(s.InputIndex); // the plain decoder holds these bytes already
+    uint32_t countAtSymbol = litBits; // count at the last symbol's root lookup; before any, it adds nothing
+
+    auto pulled = [&] { return 8 * static_cast<int64_t>(in - buffer); }; // bits loaded so far
+    auto asked = [&](uint32_t width) { furthest = std::max(furthest, pulled() - count + width); };
+
+    // Entry: InflateFastReady. Each round: refill, one symbol. Exit: at the end of
+    // the block (0), at corrupt data (-4), or paused before a symbol for which the
+    // input or the window room may not suffice.
+    int32_t rc = InflateFastPaused;
+    while (in <= inLimit && windowIndex < FastWindowLimit) {
+        bits |= LoadLe64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        countAtSymbol = count;
+
+        // ---- Literal/length symbol
+        const THuffEntry* e = &litTable[bits & litMask];
+        while (e->Op > HuffOpLiteral) {
+            if (e->Op == HuffOpInvalid) [[unlikely]]
+                break;
+            bits >>= e->Bits;
+            count -= e->Bits;
+            const uint32_t subBits = e->Op - 16u;
+            asked(subBits);
+            e = &e->Next[bits & BitMasks[subBits]];
+        }
+        if (e->Op == HuffOpInvalid) [[unlikely]] {
+            rc = ZipErrData;
+            break;
+        }
+        bits >>= e->Bits;
+        count -= e->Bits;
+        if (e->Op == HuffOpLiteral) {
+            window[windowIndex++] = static_cast<uint8_t>(e->Value);
+            continue;
+        }
+        if (e->Op == HuffOpEndOfBlock) {
+            rc = 0;
+            break;
+        }
+
+        // ---- Length, then distance
+        const uint32_t length = e->Value + static_cast<uint32_t>(bits & BitMasks[e->Op]);
+        bits >>= e->Op;
+        count -= e->Op;
+        if (!distTable) [[unlikely]] {
+            rc = ZipErrData;
+            break;
+        }
+        asked(distBits);
+        e = &distTable[bits & distMask];
+        while (e->Op > HuffOpLiteral) {
+            if (e->Op == HuffOpInvalid) [[unlikely]]
+                break;
+            bits >>= e->Bits;
+            count -= e->Bits;
+            const uint32_t subBits = e->Op - 16u;
+            asked(subBits);
+            e = &e->Next[bits & BitMasks[subBits]];
+        }
+        if (e->Op == HuffOpInvalid) [[unlikely]] {
+            rc = ZipErrData;
+            break;
+        }
+        bits >>= e->Bits;
+        count -= e->Bits;
+        const uint32_t distance = e->Value + static_cast<uint32_t>(bits & BitMasks[e->Op]); // 1..32768
+        bits >>= e->Op;
+        count -= e->Op;
+
+        // ---- Copy: the match ends before the window does (FastWindowLimit)
+        uint8_t* dst = window + windowIndex;
+        if (distance <= windowIndex) {
+            CopyUpwards(dst, dst - distance, length);
+        } else if (distance < WindowSize) {
+            // The source starts behind the window's start, at the far end of the
+            // window (bytes of the previous round, or zeros), and may wrap to its start.
+            const uint32_t from = windowIndex + WindowSize - distance;
+            const uint32_t first = std::min(length, WindowSize - from);
+            CopyUpwards(dst, window + from, first);
+            CopyUpwards(dst + first, window, length - first);
+        }
+        // A distance of 32768 reads each byte from its own place: nothing moves.
+        windowIndex += length;
+    }
+
+    // Hand the state back as the plain decoder would have left it.
+    const int64_t consumed = pulled() - count;
+    furthest = std::max({furthest, pulled() - countAtSymbol + litBits, consumed});
+    const int64_t taken = (furthest + 7) / 8;
+    s.InputIndex = static_cast<int32_t>(taken);
+    s.BitCount = static_cast<uint32_t>(8 * taken - consumed);
+    s.BitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << s.BitCount) - 1));
+    s.WindowIndex = windowIndex;
+    return rc;
+}
+
+uint32_t CopyStoredBytesFast(TDecoderState& s, uint32_t length) noexcept
+{
+    const auto available = static_cast<uint32_t>(std::max(s.InputLast - s.InputIndex + 1, 0));
+    const uint32_t n = std::min({length, available, WindowSize - 1 - s.WindowIndex});
+    std::memcpy(s.Window + s.WindowIndex, s.InputBuffer + s.InputIndex, n);
+    s.InputIndex += static_cast<int32_t>(n);
+    s.WindowIndex += n;
+    return n;
+}
