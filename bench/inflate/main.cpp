@@ -1,0 +1,203 @@
+// Inflate speed: every deflated entry of an archive, decompressed in memory by our
+// decoder (ZipExtractEntry into a memory stream reserved to the entry size), by
+// zlib's raw inflate followed by its crc32, and by libdeflate, on the same bytes in
+// the same process. Prints MB/s of output for each and our ratio to each peer.
+//
+//   bench_inflate ARCHIVE [--rounds N] [--check]
+//
+// --check also runs our decoder without its fast loops and requires every entry to
+// give the same result and bytes from all decoders.
+#include "Inflate.h"
+#include "KeelUnzip.h"
+#include "keel/MemoryStream.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TEntry {
+    std::string Name;
+    int32_t HeaderOffset = 0;
+    size_t DataOffset = 0; // first byte of the compressed data
+    size_t CompressSize = 0;
+    size_t Size = 0;
+    uint32_t Crc = 0;
+};
+
+uint32_t Le16(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+// The deflated entries, with their data found through the local headers.
+std::vector<TEntry> ListDeflated(keel::TMemoryStream& archive)
+{
+    std::vector<TEntry> entries;
+    TZipRec rec;
+    const uint8_t* bytes = archive.Data();
+    for (int32_t rc = ZipFirstEntry(&archive, rec); rc == ZipOk; rc = ZipNextEntry(rec)) {
+        const uint32_t method = Le16(rec.Header + 10);
+        if (method != 8)
+            continue;
+        TEntry e;
+        e.Name = rec.EntryName;
+        e.HeaderOffset = rec.HeaderOffset;
+        const uint8_t* local = bytes + rec.HeaderOffset;
+        e.DataOffset = static_cast<size_t>(rec.HeaderOffset) + 30 + Le16(local + 26) + Le16(local + 28);
+        e.CompressSize = static_cast<size_t>(rec.CompressSize);
+        e.Size = static_cast<size_t>(rec.Size);
+        e.Crc = Le32(rec.Header + 16);
+        entries.push_back(std::move(e));
+    }
+    ZipCloseEntries(rec);
+    return entries;
+}
+
+using TClock = std::chrono::steady_clock;
+
+// Runs `decode` over every entry `rounds` times and returns the best round in seconds.
+template <typename F> double BestOf(int rounds, const std::vector<TEntry>& entries, F decode)
+{
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = TClock::now();
+        for (const TEntry& e : entries)
+            decode(e);
+        best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
+    }
+    return best;
+}
+
+int32_t DecodeOurs(keel::TMemoryStream& archive, const TEntry& e, keel::TMemoryStream& out)
+{
+    archive.Seek(e.HeaderOffset);
+    out.Reserve(e.Size);
+    return ZipExtractEntry(&archive, &out);
+}
+
+// zlib: raw inflate of the whole entry into a buffer of its size, then crc32.
+bool DecodeZlib(const uint8_t* in, const TEntry& e, uint8_t* out)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in + e.DataOffset);
+    z.avail_in = static_cast<uInt>(e.CompressSize);
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(e.Size);
+    const int rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    const uLong crc = crc32(crc32(0, nullptr, 0), out, static_cast<uInt>(e.Size));
+    return rc == Z_STREAM_END && crc == e.Crc;
+}
+
+bool DecodeLibdeflate(libdeflate_decompressor* d, const uint8_t* in, const TEntry& e, uint8_t* out)
+{
+    size_t actual = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress(d, in + e.DataOffset, e.CompressSize, out, e.Size, &actual);
+    return rc == LIBDEFLATE_SUCCESS && actual == e.Size && libdeflate_crc32(0, out, e.Size) == e.Crc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_inflate ARCHIVE [--rounds N] [--check]\n");
+        return 2;
+    }
+    int rounds = 3;
+    bool check = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--check") == 0)
+            check = true;
+    }
+
+    std::ifstream file(argv[1], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 2;
+    }
+    keel::TMemoryStream archive(std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}));
+    const std::vector<TEntry> entries = ListDeflated(archive);
+    size_t total = 0, compressed = 0, largest = 0;
+    for (const TEntry& e : entries) {
+        total += e.Size;
+        compressed += e.CompressSize;
+        largest = std::max(largest, e.Size);
+    }
+    std::printf("%s: %zu deflated entries, %.1f MB compressed, %.1f MB uncompressed\n", argv[1], entries.size(),
+                compressed / 1e6, total / 1e6);
+    if (entries.empty())
+        return 1;
+
+    const uint8_t* in = archive.Data();
+    libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
+    int failures = 0;
+
+    if (check) {
+        std::unique_ptr<uint8_t[]> peer(new uint8_t[largest + 1]);
+        for (const TEntry& e : entries) {
+            keel::TMemoryStream fast, plain;
+            SetInflateFastPath(true);
+            const int32_t rcFast = DecodeOurs(archive, e, fast);
+            SetInflateFastPath(false);
+            const int32_t rcPlain = DecodeOurs(archive, e, plain);
+            SetInflateFastPath(true);
+            const bool zlibOk = DecodeZlib(in, e, peer.get());
+            const bool same = rcFast == rcPlain && fast.Vector() == plain.Vector() &&
+                              (!zlibOk || (fast.Size() == static_cast<int64_t>(e.Size) &&
+                                           std::memcmp(fast.Data(), peer.get(), e.Size) == 0));
+            if (!same || rcFast != 0 || !zlibOk) {
+                std::printf("MISMATCH %s: fast %d, plain %d, zlib %s\n", e.Name.c_str(), rcFast, rcPlain,
+                            zlibOk ? "ok" : "failed");
+                ++failures;
+            }
+        }
+        std::printf("check: %zu entries, %d mismatches\n", entries.size(), failures);
+    }
+
+    const double oursTime = BestOf(rounds, entries, [&](const TEntry& e) {
+        keel::TMemoryStream out;
+        if (DecodeOurs(archive, e, out) != ZipOk)
+            ++failures;
+    });
+    const double zlibTime = BestOf(rounds, entries, [&](const TEntry& e) {
+        std::unique_ptr<uint8_t[]> out(new uint8_t[e.Size + 1]);
+        if (!DecodeZlib(in, e, out.get()))
+            ++failures;
+    });
+    const double libdeflateTime = BestOf(rounds, entries, [&](const TEntry& e) {
+        std::unique_ptr<uint8_t[]> out(new uint8_t[e.Size + 1]);
+        if (!DecodeLibdeflate(ld, in, e, out.get()))
+            ++failures;
+    });
+    libdeflate_free_decompressor(ld);
+
+    const double mb = total / 1e6;
+    std::printf("ours        %8.1f MB/s\n", mb / oursTime);
+    std::printf("zlib        %8.1f MB/s   ours/zlib       %.2f\n", mb / zlibTime, zlibTime / oursTime);
+    std::printf("libdeflate  %8.1f MB/s   ours/libdeflate %.2f\n", mb / libdeflateTime, libdeflateTime / oursTime);
+    if (failures)
+        std::printf("%d decoding failures\n", failures);
+    return failures ? 1 : 0;
+}
