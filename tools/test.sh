@@ -27,7 +27,7 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 step()
 {
     echo
-    echo "==== $*"
+    echo "==== $* (${SECONDS}s)"
 }
 
 step "normal build ($build) and tests"
