@@ -115,22 +115,6 @@ TEntrySpec Deflated(std::string name, const std::vector<uint8_t>& plain)
     return e;
 }
 
-// TEMPORARY until the inflater lands: deflated cases are skipped while Inflate is
-// still the stub that answers -6 (an empty final fixed block shows it).
-bool WaitsForInflate(const std::vector<uint8_t>& archive)
-{
-    static const bool built = [] {
-        TEntrySpec e;
-        e.Name = "probe";
-        e.Method = 8;
-        e.Data = {0x03, 0x00}; // final fixed block holding only its end code
-        keel::TMemoryStream in(TZipBuilder().Add(e).Build());
-        keel::TMemoryStream out;
-        return ZipExtractEntry(&in, &out) != ZipErrMethod;
-    }();
-    return !built && archive.size() > 8 && archive[8] == 8;
-}
-
 // Extracts the entry whose local header starts at `offset`.
 struct TExtracted {
     int32_t Rc;
@@ -493,8 +477,6 @@ TEST(Extract, DataDescriptors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (WaitsForInflate(c.archive))
-            continue;
         const TExtracted x = Extract(c.archive);
         EXPECT_EQ(x.Rc, c.rc);
         EXPECT_EQ(x.Out, c.out);
@@ -577,8 +559,6 @@ TEST(Extract, WriteFailureOnTheLastFlush)
 
     for (const auto& [what, archive] : {std::pair{"stored", stored}, std::pair{"deflated", deflated}}) {
         SCOPED_TRACE(what);
-        if (WaitsForInflate(archive))
-            continue;
         keel::TMemoryStream in(archive);
         TRecordingStream out;
         out.WriteCapacity = static_cast<int64_t>(plain.size()) - 1;
@@ -627,8 +607,6 @@ TEST(ExtractToFile, ReplacesAnOlderFileWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (WaitsForInflate(c.archive))
-            continue;
         const std::string target = root + "\\file.bin";
         WriteFile(target, older);
         keel::TMemoryStream in(c.archive);

@@ -288,17 +288,6 @@ TEST_P(PeerArchive, ListsAndExtractsLikeThePeers)
     EXPECT_EQ(anyDeferred, p.Streamed) << "entries with data descriptors";
     EXPECT_EQ(anyDeflated, name != "zip_level0" && name.find("stored") == std::string::npos) << "deflated entries";
 
-    // TEMPORARY until the inflater lands: Inflate is still the stub that answers -6
-    if (anyDeflated) {
-        TEntrySpec probe;
-        probe.Name = "probe";
-        probe.Method = 8;
-        probe.Data = {0x03, 0x00}; // final fixed block holding only its end code
-        keel::TMemoryStream in(TZipBuilder().Add(probe).Build()), out;
-        if (ZipExtractEntry(&in, &out) == ZipErrMethod)
-            GTEST_SKIP() << "inflate is not built yet";
-    }
-
     keel::TFileStream archive(archivePath.string(), keel::TFileMode::OpenRead);
     ASSERT_TRUE(archive.IsOpen());
     TZipRec rec;
