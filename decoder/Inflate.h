@@ -21,8 +21,9 @@ constexpr int32_t InflateFastPaused = 1;
 // Bytes the fast loop needs in InputBuffer: one 8-byte load per symbol.
 constexpr int32_t FastInputMargin = 8;
 // The fast loop runs while WindowIndex is below this, so that the longest match
-// (258 bytes) ends before the window does and no flush happens inside it.
-constexpr uint32_t FastWindowLimit = WindowSize - 258;
+// (258 bytes) ends before the window does, no flush happens inside it, and 8
+// bytes remain after it for a copy that overshoots and then restores them.
+constexpr uint32_t FastWindowLimit = WindowSize - 258 - 8;
 
 inline bool InflateFastReady(const TDecoderState& s) noexcept
 {

@@ -33,9 +33,15 @@ inline void Copy8(uint8_t* dst, const uint8_t* src) noexcept
     std::memcpy(dst, &v, sizeof v);
 }
 
+inline void Store8(uint8_t* dst, uint64_t v) noexcept
+{
+    std::memcpy(dst, &v, sizeof v);
+}
+
 // Copies `length` bytes upwards, one byte after the other as far as the result
 // shows: where the source overlaps the destination from behind, the pattern
-// repeats. The source may also lie ahead of the destination.
+// repeats. The source may also lie ahead of the destination. Writes nothing
+// outside the destination.
 inline void CopyUpwards(uint8_t* dst, const uint8_t* src, uint32_t length) noexcept
 {
     if (src > dst || dst - src >= 8) {
@@ -43,12 +49,45 @@ inline void CopyUpwards(uint8_t* dst, const uint8_t* src, uint32_t length) noexc
         // byte that an earlier piece of this copy wrote.
         for (; length >= 8; length -= 8, dst += 8, src += 8)
             Copy8(dst, src);
-    } else if (dst - src == 1) {
-        std::memset(dst, *src, length); // a run of one byte
-        return;
     }
     for (; length > 0; --length)
         *dst++ = *src++;
+}
+
+// Copies a match of `length` bytes from `distance` bytes back, both within the
+// window, in 8-byte pieces that may write up to 7 bytes past the end; the caller
+// saves and restores those. Same result as a byte-by-byte copy.
+inline void CopyMatchOvershooting(uint8_t* out, uint32_t length, uint32_t distance) noexcept
+{
+    uint8_t* const end = out + length;
+    const uint8_t* src = out - distance;
+    if (distance >= 8) {
+        // A piece reads only bytes at least 8 before the ones it writes: all final.
+        do {
+            Copy8(out, src);
+            out += 8;
+            src += 8;
+        } while (out < end);
+    } else if (distance == 1) {
+        const uint64_t run = 0x0101010101010101ull * *src;
+        do {
+            Store8(out, run);
+            out += 8;
+        } while (out < end);
+    } else {
+        // A short period: lay down the first bytes one by one until the pattern
+        // repeats at a multiple of its period of 8 or more, then copy from there.
+        const uint32_t period = distance * ((8 + distance - 1) / distance);
+        const uint8_t* const head = out + std::min(length, period);
+        while (out < head)
+            *out++ = *src++;
+        src = out - period;
+        while (out < end) {
+            Copy8(out, src);
+            out += 8;
+            src += 8;
+        }
+    }
 }
 
 } // namespace
@@ -57,15 +96,17 @@ inline void CopyUpwards(uint8_t* dst, const uint8_t* src, uint32_t length) noexc
 // above them are the stream's following bits or zeros, so ORing in a fresh
 // 8-byte load at bit `count` is always right. A refill tops `count` up to 56..63,
 // enough for a whole symbol (at most 15 + 5 length bits and 15 + 13 distance
-// bits), so each symbol starts with exactly one refill.
+// bits), or for three literals (at most 15 bits each).
 //
 // Handing the state back: the plain decoder takes a byte only when a lookup asks
 // for bits it does not hold, so the bytes it has taken are those up to the
 // furthest bit any of its lookups asked for. Lookups ask for the root width of
 // a table, or for a sub-table's width after the bits of the levels above.
-// Positions below count bits from the start of InputBuffer. Root lookups of the
-// literal/length table move forward with every symbol, so only the last symbol's
-// one counts; the others are kept in `furthest`.
+// Positions below count bits from the start of InputBuffer; the bits loaded so
+// far end at 8 * (in - buffer) and the next unread one is `count` bits before
+// that. Root lookups of the literal/length table move forward with every symbol,
+// so only the last decoded symbol's one counts (from countAtSymbol); the others
+// are kept in `furthest`.
 int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                          uint32_t distBits) noexcept
 {
@@ -74,36 +115,58 @@ int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THu
     // The last position from which 8 bytes of this block can be loaded.
     const uint8_t* const inLimit = buffer + s.InputLast + 1 - FastInputMargin;
     uint8_t* const window = s.Window;
-    uint32_t windowIndex = s.WindowIndex;
+    uint8_t* out = window + s.WindowIndex;
+    uint8_t* const outLimit = window + FastWindowLimit;
     uint64_t bits = s.BitBuffer;
     uint32_t count = s.BitCount;
     const uint64_t litMask = BitMasks[litBits];
     const uint64_t distMask = BitMasks[distBits];
     int64_t furthest = 8 * static_cast<int64_t>(s.InputIndex); // the plain decoder holds these bytes already
-    uint32_t countAtSymbol = litBits; // count at the last symbol's root lookup; before any, it adds nothing
+    uint32_t countAtSymbol = litBits; // count at the last decoded symbol's root lookup; before any, it adds nothing
 
-    auto pulled = [&] { return 8 * static_cast<int64_t>(in - buffer); }; // bits loaded so far
-    auto asked = [&](uint32_t width) { furthest = std::max(furthest, pulled() - count + width); };
-
-    // Entry: InflateFastReady. Each round: refill, one symbol. Exit: at the end of
-    // the block (0), at corrupt data (-4), or paused before a symbol for which the
-    // input or the window room may not suffice.
+    // Entry: InflateFastReady. Each round: refill, then up to three literals or one
+    // other symbol. Exit: at the end of the block (0), at corrupt data (-4), or
+    // paused before a symbol for which the input or the window room may not suffice.
     int32_t rc = InflateFastPaused;
-    while (in <= inLimit && windowIndex < FastWindowLimit) {
+    while (in <= inLimit && out < outLimit) {
         bits |= LoadLe64(in) << count;
         in += (63 - count) >> 3;
         count |= 56;
-        countAtSymbol = count;
 
-        // ---- Literal/length symbol
+        // ---- Literals: the common case, up to three per refill
         const THuffEntry* e = &litTable[bits & litMask];
+        if (e->Op == HuffOpLiteral) {
+            countAtSymbol = count;
+            bits >>= e->Bits;
+            count -= e->Bits;
+            *out++ = static_cast<uint8_t>(e->Value);
+            e = &litTable[bits & litMask];
+            if (e->Op != HuffOpLiteral)
+                continue; // looked at again after the next refill
+            countAtSymbol = count;
+            bits >>= e->Bits;
+            count -= e->Bits;
+            *out++ = static_cast<uint8_t>(e->Value);
+            e = &litTable[bits & litMask];
+            if (e->Op != HuffOpLiteral)
+                continue;
+            countAtSymbol = count;
+            bits >>= e->Bits;
+            count -= e->Bits;
+            *out++ = static_cast<uint8_t>(e->Value);
+            continue;
+        }
+
+        // ---- Any other literal/length symbol
+        countAtSymbol = count;
+        const int64_t pulled = 8 * (in - buffer); // fixed until the next refill
         while (e->Op > HuffOpLiteral) {
             if (e->Op == HuffOpInvalid) [[unlikely]]
                 break;
             bits >>= e->Bits;
             count -= e->Bits;
             const uint32_t subBits = e->Op - 16u;
-            asked(subBits);
+            furthest = std::max(furthest, pulled - count + subBits);
             e = &e->Next[bits & BitMasks[subBits]];
         }
         if (e->Op == HuffOpInvalid) [[unlikely]] {
@@ -113,7 +176,7 @@ int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THu
         bits >>= e->Bits;
         count -= e->Bits;
         if (e->Op == HuffOpLiteral) {
-            window[windowIndex++] = static_cast<uint8_t>(e->Value);
+            *out++ = static_cast<uint8_t>(e->Value);
             continue;
         }
         if (e->Op == HuffOpEndOfBlock) {
@@ -129,7 +192,7 @@ int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THu
             rc = ZipErrData;
             break;
         }
-        asked(distBits);
+        furthest = std::max(furthest, pulled - count + distBits);
         e = &distTable[bits & distMask];
         while (e->Op > HuffOpLiteral) {
             if (e->Op == HuffOpInvalid) [[unlikely]]
@@ -137,7 +200,7 @@ int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THu
             bits >>= e->Bits;
             count -= e->Bits;
             const uint32_t subBits = e->Op - 16u;
-            asked(subBits);
+            furthest = std::max(furthest, pulled - count + subBits);
             e = &e->Next[bits & BitMasks[subBits]];
         }
         if (e->Op == HuffOpInvalid) [[unlikely]] {
@@ -150,30 +213,35 @@ int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THu
         bits >>= e->Op;
         count -= e->Op;
 
-        // ---- Copy: the match ends before the window does (FastWindowLimit)
-        uint8_t* dst = window + windowIndex;
-        if (distance <= windowIndex) {
-            CopyUpwards(dst, dst - distance, length);
+        // ---- Copy: the match and 8 bytes after it lie before the window end
+        if (distance <= static_cast<uint32_t>(out - window)) {
+            // The 8 bytes after the match are older output that later matches may
+            // still read (up to 32768 back): keep them across the overshoot.
+            uint8_t saved[8];
+            std::memcpy(saved, out + length, 8);
+            CopyMatchOvershooting(out, length, distance);
+            std::memcpy(out + length, saved, 8);
         } else if (distance < WindowSize) {
             // The source starts behind the window's start, at the far end of the
             // window (bytes of the previous round, or zeros), and may wrap to its start.
-            const uint32_t from = windowIndex + WindowSize - distance;
+            const uint32_t from = static_cast<uint32_t>(out - window) + WindowSize - distance;
             const uint32_t first = std::min(length, WindowSize - from);
-            CopyUpwards(dst, window + from, first);
-            CopyUpwards(dst + first, window, length - first);
+            CopyUpwards(out, window + from, first);
+            CopyUpwards(out + first, window, length - first);
         }
         // A distance of 32768 reads each byte from its own place: nothing moves.
-        windowIndex += length;
+        out += length;
     }
 
     // Hand the state back as the plain decoder would have left it.
-    const int64_t consumed = pulled() - count;
-    furthest = std::max({furthest, pulled() - countAtSymbol + litBits, consumed});
+    const int64_t pulled = 8 * (in - buffer);
+    const int64_t consumed = pulled - count;
+    furthest = std::max({furthest, pulled - countAtSymbol + litBits, consumed});
     const int64_t taken = (furthest + 7) / 8;
     s.InputIndex = static_cast<int32_t>(taken);
     s.BitCount = static_cast<uint32_t>(8 * taken - consumed);
     s.BitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << s.BitCount) - 1));
-    s.WindowIndex = windowIndex;
+    s.WindowIndex = static_cast<uint32_t>(out - window);
     return rc;
 }
 

@@ -3,10 +3,11 @@
 // zlib's raw inflate followed by its crc32, and by libdeflate, on the same bytes in
 // the same process. Prints MB/s of output for each and our ratio to each peer.
 //
-//   bench_inflate ARCHIVE [--rounds N] [--check]
+//   bench_inflate ARCHIVE [--rounds N] [--check] [--ours-only]
 //
 // --check also runs our decoder without its fast loops and requires every entry to
-// give the same result and bytes from all decoders.
+// give the same result and bytes from all decoders. --ours-only skips the peers
+// (for instruction counts under callgrind).
 #include "Inflate.h"
 #include "KeelUnzip.h"
 #include "keel/MemoryStream.h"
@@ -120,16 +121,19 @@ bool DecodeLibdeflate(libdeflate_decompressor* d, const uint8_t* in, const TEntr
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_inflate ARCHIVE [--rounds N] [--check]\n");
+        std::fprintf(stderr, "usage: bench_inflate ARCHIVE [--rounds N] [--check] [--ours-only]\n");
         return 2;
     }
     int rounds = 3;
     bool check = false;
+    bool oursOnly = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--check") == 0)
             check = true;
+        else if (std::strcmp(argv[i], "--ours-only") == 0)
+            oursOnly = true;
     }
 
     std::ifstream file(argv[1], std::ios::binary);
@@ -181,6 +185,12 @@ int main(int argc, char** argv)
         if (DecodeOurs(archive, e, out) != ZipOk)
             ++failures;
     });
+    const double mb = total / 1e6;
+    std::printf("ours        %8.1f MB/s\n", mb / oursTime);
+    if (oursOnly) {
+        libdeflate_free_decompressor(ld);
+        return failures ? 1 : 0;
+    }
     const double zlibTime = BestOf(rounds, entries, [&](const TEntry& e) {
         std::unique_ptr<uint8_t[]> out(new uint8_t[e.Size + 1]);
         if (!DecodeZlib(in, e, out.get()))
@@ -193,8 +203,6 @@ int main(int argc, char** argv)
     });
     libdeflate_free_decompressor(ld);
 
-    const double mb = total / 1e6;
-    std::printf("ours        %8.1f MB/s\n", mb / oursTime);
     std::printf("zlib        %8.1f MB/s   ours/zlib       %.2f\n", mb / zlibTime, zlibTime / oursTime);
     std::printf("libdeflate  %8.1f MB/s   ours/libdeflate %.2f\n", mb / libdeflateTime, libdeflateTime / oursTime);
     if (failures)
