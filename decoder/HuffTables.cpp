@@ -66,6 +66,8 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                         const uint16_t* extraList, THuffEntry*& table, int32_t& lookupBits) noexcept
 {
     assert(count >= 1 && count <= MaxSymbols);
+    // Table is written on every path, none unless result 0 or 1. LookupBits is 0
+    // without codes or for unusable lengths, else the root width.
     table = nullptr;
 
     // ---- Lengths: counts per length, shortest and longest
@@ -109,17 +111,13 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
     int32_t unused = 1 << shortest; // Y
     for (uint32_t n = shortest; n < longest; ++n) {
         unused -= static_cast<int32_t>(lengthCount[n]);
-        if (unused < 0) {
-            lookupBits = 0;
+        if (unused < 0)
             return 2;
-        }
         unused *= 2;
     }
     unused -= static_cast<int32_t>(lengthCount[longest]);
-    if (unused < 0) {
-        lookupBits = 0;
+    if (unused < 0)
         return 2;
-    }
 
     // ---- Symbols in code order: by length, then by symbol number
     uint16_t ordered[MaxSymbols]; // V
@@ -177,7 +175,6 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                 width[level] = bits;
                 current = chain.Append(slots);
                 if (!current) {
-                    lookupBits = 0;
                     return 2; // out of memory: the chain is released on return
                 }
                 tables[level] = current;
@@ -186,7 +183,6 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                     const uint32_t parentBits = width[level - 1];
                     const uint32_t index = (code & ((1u << resolved) - 1)) >> (resolved - parentBits);
                     if (index >= (1u << parentBits)) [[unlikely]] {
-                        lookupBits = 0;
                         return 2;
                     }
                     THuffEntry& link = tables[level - 1][index];
@@ -208,7 +204,6 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                     entry.Value = static_cast<uint16_t>(v);
                 } else {
                     if (!baseList || !extraList) {
-                        lookupBits = 0;
                         return 2;
                     }
                     entry.Op = static_cast<uint8_t>(extraList[v - simpleCount] & 0xFF);

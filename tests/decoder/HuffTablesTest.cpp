@@ -99,8 +99,8 @@ TEST(BuildHuffTables, Results)
     const TCase cases[] = {
         {"complete code", {2, 1, 3, 3}, 9, 4, false, 0, 3, true},
         {"incomplete code", {1, 2, 0}, 9, 3, false, 1, 2, true},
-        {"over-subscribed", {1, 1, 1}, 9, 3, false, 2, 0, false},
-        {"over-subscribed at the longest length", {1, 2, 3, 3, 3}, 9, 5, false, 2, 0, false},
+        {"over-subscribed", {1, 1, 1}, 9, 3, false, 2, 1, false},
+        {"over-subscribed at the longest length", {1, 2, 3, 3, 3}, 9, 5, false, 2, 3, false},
         {"lone one-bit code", {0, 1, 0}, 7, 3, false, 0, 1, true},
         {"lone two-bit code is incomplete", {0, 2}, 7, 2, false, 1, 2, true},
         {"no codes at all", {0, 0, 0, 0}, 7, 4, false, 0, 0, false},
@@ -110,7 +110,7 @@ TEST(BuildHuffTables, Results)
         {"root narrowed to the longest length", {2, 2, 2, 2}, 9, 4, false, 0, 2, true},
         {"fixed literal/length code", Repeat({{8, 144}, {9, 112}, {7, 24}, {8, 8}}), 7, 257, true, 0, 7, true},
         {"thirty five-bit distance codes", Repeat({{5, 30}}), 5, 0, true, 1, 5, true},
-        {"symbol with a base but no lists", {1, 2, 2}, 9, 1, false, 2, 0, false},
+        {"symbol with a base but no lists", {1, 2, 2}, 9, 1, false, 2, 2, false},
         {"symbol with a base and lists", {1, 2, 2}, 9, 1, true, 0, 2, true},
     };
     // The fixed and distance codes need lists as long as their symbols past SimpleCount.
