@@ -5,8 +5,8 @@
 //
 //   bench_inflate ARCHIVE [--rounds N] [--check] [--ours-only]
 //
-// --check also runs our decoder without its fast loops and requires every entry to
-// give the same result and bytes from all decoders. --ours-only skips the peers
+// --check also runs our decoder without its fast loops, requires every entry to
+// give the same result and bytes from all decoders, and times the plain decoder. --ours-only skips the peers
 // (for instruction counts under callgrind).
 #include "Inflate.h"
 #include "KeelUnzip.h"
@@ -187,6 +187,17 @@ int main(int argc, char** argv)
     });
     const double mb = total / 1e6;
     std::printf("ours        %8.1f MB/s\n", mb / oursTime);
+    if (check) {
+        // The plain decoder alone, for scale: the fast loops are what the ratios owe to.
+        SetInflateFastPath(false);
+        const double plainTime = BestOf(1, entries, [&](const TEntry& e) {
+            keel::TMemoryStream out;
+            if (DecodeOurs(archive, e, out) != ZipOk)
+                ++failures;
+        });
+        SetInflateFastPath(true);
+        std::printf("ours, plain %8.1f MB/s   (without the fast loops)\n", mb / plainTime);
+    }
     if (oursOnly) {
         libdeflate_free_decompressor(ld);
         return failures ? 1 : 0;
