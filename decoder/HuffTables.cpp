@@ -2,6 +2,7 @@
 #include "HuffTables.h"
 
 #include <cassert>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -15,9 +16,10 @@ constexpr uint32_t MaxLevels = MaxCodeLength + 1; // a table level can resolve a
 // the block made after it. Null when memory runs out.
 THuffEntry* MakeTableBlock(uint32_t slots) noexcept
 {
-    auto* block = new (std::nothrow) THuffEntry[slots + 1]();
+    auto* block = new (std::nothrow) THuffEntry[slots + 1];
     if (!block)
         return nullptr;
+    std::memset(static_cast<void*>(block), 0, (slots + 1) * sizeof(THuffEntry)); // one fill, not a loop of slots
     block[0].Value = static_cast<uint16_t>(slots);
     return block + 1;
 }
@@ -72,14 +74,28 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
 
     // ---- Lengths: counts per length, shortest and longest
     const uint32_t endOfBlockLength = count > 256 ? lengths[256] : MaxCodeLength; // EL
-    uint32_t lengthCount[MaxCodeLength + 1] = {};                                 // C[n]
-    for (uint32_t v = 0; v < count; ++v) {
+    // C[n]. Neighbouring symbols often share a length; counting odd and even
+    // symbols apart lets the increments overlap instead of waiting for each other.
+    uint32_t lengthCount[MaxCodeLength + 1] = {};
+    uint32_t oddCount[MaxCodeLength + 1] = {};
+    uint32_t v = 0;
+    for (; v + 1 < count; v += 2) {
+        if (lengths[v] > MaxCodeLength || lengths[v + 1] > MaxCodeLength) {
+            lookupBits = 0;
+            return 2;
+        }
+        ++lengthCount[lengths[v]];
+        ++oddCount[lengths[v + 1]];
+    }
+    if (v < count) {
         if (lengths[v] > MaxCodeLength) {
             lookupBits = 0;
             return 2;
         }
         ++lengthCount[lengths[v]];
     }
+    for (uint32_t n = 0; n <= MaxCodeLength; ++n)
+        lengthCount[n] += oddCount[n];
     if (lengthCount[0] == count) {
         lookupBits = 0; // no codes at all: no table
         return 0;
