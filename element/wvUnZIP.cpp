@@ -342,7 +342,11 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
         SendError(UnZipErrListing);
         return;
     }
-    // Also while a finished worker still hands over its last values.
+    // A worker whose last value has been taken is only returning: wait for it
+    // rather than refuse a request that follows its final progress value at once.
+    if (Worker.Running() && HandedOver.load(std::memory_order_acquire))
+        Worker.Join();
+    // Refused while a worker still reads the archive or hands over its last values.
     if (Worker.Running()) {
         SendError(UnZipErrBusy);
         return;
@@ -367,18 +371,26 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
         return;
     }
     Extracting.store(true, std::memory_order_release);
+    HandedOver.store(false, std::memory_order_release);
     Worker.Start([this](const keel::TStopFlag& stop) { ExtractAll(stop); });
 }
 
-void TWVUnZip::SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop)
+void TWVUnZip::SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop,
+                              bool last)
 {
+    // After the last value has been taken, the worker only returns (see doUnZipAll).
+    const auto deliver = [this, &event, &value, last] {
+        event.Send(value);
+        if (last)
+            HandedOver.store(true, std::memory_order_release);
+    };
     keel::TApplication* app = keel::TApplication::Instance();
     if (app == nullptr) {
-        event.Send(value);
+        deliver();
         return;
     }
     // Waits until the window thread has taken the value; gives up on a stop request.
-    app->SendToUiThread([&event, &value] { event.Send(value); }, &stop);
+    app->SendToUiThread(deliver, &stop);
 }
 
 void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
@@ -421,5 +433,5 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
         return; // the element is going away: nobody to tell
     if (failure != ZipOk)
         SendFromWorker(onError, core::TData::FromText(std::string(UnZipErrorText(failure)) + failedName), stop);
-    SendFromWorker(onProgress, core::TData::FromInt(0), stop);
+    SendFromWorker(onProgress, core::TData::FromInt(0), stop, true);
 }

@@ -112,6 +112,9 @@ private:
     std::unordered_set<std::string> FolderSet; // FolderList's items, for a quick lookup
     keel::TThread Worker;
     std::atomic<bool> Extracting{false};
+    // Set once the receivers have taken the worker's last value: the worker then
+    // only returns, so joining it cannot wait for the window thread.
+    std::atomic<bool> HandedOver{false};
 
     // Sends the text of code (followed by detail, if any) on onError.
     void SendError(int32_t code, std::string_view detail = {});
@@ -129,5 +132,6 @@ private:
     void ExtractAll(const keel::TStopFlag& stop);
     // Sends value on event from the window thread when there is an application
     // object (the worker waits until it has been taken), else from this thread.
-    void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop);
+    void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop,
+                        bool last = false);
 };
