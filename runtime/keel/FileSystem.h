@@ -14,5 +14,7 @@ bool FileExists(std::string_view path);
 bool RemoveFile(std::string_view path);
 // The system's folder for temporary files, ending in '\'.
 std::string TempPath();
+// Makes standard output carry bytes unchanged (Windows would turn LF into CR LF).
+void SetStdoutBinary();
 
 } // namespace keel

@@ -51,4 +51,6 @@ std::string TempPath()
     return path;
 }
 
+void SetStdoutBinary() {}
+
 } // namespace keel

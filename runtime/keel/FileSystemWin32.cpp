@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
 namespace keel {
 
 std::string NativePath(std::string_view path)
@@ -41,6 +45,12 @@ std::string TempPath()
     char buffer[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathA(sizeof buffer, buffer);
     return n > 0 && n <= MAX_PATH ? std::string(buffer, n) : std::string("C:\\");
+}
+
+void SetStdoutBinary()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 } // namespace keel

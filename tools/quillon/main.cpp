@@ -3,6 +3,7 @@
 #include "ElementCommands.h"
 #include "KeelUnzip.h"
 #include "keel/FileStream.h"
+#include "keel/FileSystem.h"
 #include "keel/MemoryStream.h"
 
 #include <cstdio>
@@ -81,6 +82,7 @@ int Print(keel::TStream* archive, std::string name)
         std::fprintf(stderr, "quillon: %s: extraction failed with code %d\n", name.c_str(), rc);
         return 1;
     }
+    keel::SetStdoutBinary(); // the entry's bytes exactly, also on Windows
     std::fwrite(out.Data(), 1, out.Vector().size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
