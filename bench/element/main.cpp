@@ -5,6 +5,7 @@
 //
 //   bench_element [ARCHIVE]   without ARCHIVE, writes (once) a 65,000-entry archive
 //                             into the temporary folder and uses it
+#include "BenchCommon.h"
 #include "Crc32.h"
 #include "KeelUnzip.h"
 #include "core/Container.h"
@@ -13,26 +14,17 @@
 #include "keel/FileSystem.h"
 #include "wvUnZIP.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int EntryCount = 65000; // near the 65,535 that the end record can count
 constexpr int Runs = 5;
 
-using TClock = std::chrono::steady_clock;
+using bench::TClock;
 
 // ---- archive -----------------------------------------------------------------------------------
 
@@ -169,11 +161,6 @@ public:
     }
 };
 
-double Seconds(TClock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
 // One doLoadZip on a fresh element; false when the listing is not what it should be.
 bool ListOnce(const std::string& archive, int files, double& seconds)
 {
@@ -181,55 +168,9 @@ bool ListOnce(const std::string& archive, int files, double& seconds)
     core::TData path = core::TData::FromText(archive);
     const TClock::time_point start = TClock::now();
     c.UnZip->doLoadZip(path, 0);
-    seconds = Seconds(TClock::now() - start);
+    seconds = bench::Seconds(TClock::now() - start);
     return c.Errors->Text.empty() && c.UnZip->FileCount == files && c.UnZip->InfoList.Count() == files &&
            !c.Status->Text.empty() && c.Details->Text.size() > c.Names->Text.size();
-}
-
-// The wall time of a whole process with its output sent to /dev/null; negative
-// when it could not run or failed.
-double TimeProcess(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const TClock::time_point start = TClock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = Seconds(TClock::now() - start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
-double BestProcess(const std::vector<std::string>& argv)
-{
-    double best = -1;
-    for (int i = 0; i < Runs; ++i) {
-        const double s = TimeProcess(argv);
-        if (s < 0)
-            return -1;
-        best = best < 0 ? s : std::min(best, s);
-    }
-    return best;
-}
-
-std::string SelfFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    const std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/'));
 }
 
 void PrintRow(const char* what, double seconds, double unzipList)
@@ -258,11 +199,7 @@ int main(int argc, char** argv)
         archive = argv[1];
     } else {
         archive = keel::NativePath(keel::TempPath() + "quillon-element-65000.zip");
-        const std::vector<uint8_t> bytes = MakeArchive(files);
-        if (std::ifstream(archive, std::ios::binary | std::ios::ate).tellg() !=
-            static_cast<std::streamoff>(bytes.size()))
-            std::ofstream(archive, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bench::WriteUnlessSameSize(archive, MakeArchive(files));
     }
 
     keel::TApplication app; // the listing lets it process messages every 100 entries
@@ -284,9 +221,9 @@ int main(int argc, char** argv)
             element = element < 0 ? s : std::min(element, s);
     }
 
-    const double info = BestProcess({SelfFolder() + "/quillon", "info", archive});
-    const double unzipList = BestProcess({"unzip", "-l", archive});
-    const double zipinfo = BestProcess({"zipinfo", archive});
+    const double info = bench::BestProcess(Runs, {bench::SelfFolder() + "/quillon", "info", archive});
+    const double unzipList = bench::BestProcess(Runs, {"unzip", "-l", archive});
+    const double zipinfo = bench::BestProcess(Runs, {"zipinfo", archive});
 
     std::printf("archive %s: %d file entries\n", archive.c_str(), files);
     std::printf("best of %d runs; ratio = time / unzip -l (below 1: faster than unzip -l)\n", Runs);

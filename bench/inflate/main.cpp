@@ -8,6 +8,7 @@
 // --check also runs our decoder without its fast loops, requires every entry to
 // give the same result and bytes from all decoders, and times the plain decoder. --ours-only skips the peers
 // (for instruction counts under callgrind).
+#include "BenchCommon.h"
 #include "Inflate.h"
 #include "KeelUnzip.h"
 #include "keel/MemoryStream.h"
@@ -16,7 +17,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -70,19 +70,15 @@ std::vector<TEntry> ListDeflated(keel::TMemoryStream& archive)
     return entries;
 }
 
-using TClock = std::chrono::steady_clock;
-
 // Runs `decode` over every entry `rounds` times and returns the best round in seconds.
 template <typename F> double BestOf(int rounds, const std::vector<TEntry>& entries, F decode)
 {
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = TClock::now();
+    return bench::BestOf(rounds, [&] {
+        const auto start = bench::TClock::now();
         for (const TEntry& e : entries)
             decode(e);
-        best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
-    }
-    return best;
+        return bench::Seconds(bench::TClock::now() - start);
+    });
 }
 
 int32_t DecodeOurs(keel::TMemoryStream& archive, const TEntry& e, keel::TMemoryStream& out)

@@ -6,6 +6,7 @@
 //   bench_legacy [MEGABYTES]   size of the uncompressed input (default 16); the
 //                              archives are written into the temporary folder and
 //                              removed at the end
+#include "BenchCommon.h"
 #include "ImplodeWriter.h"
 #include "KeelUnzip.h"
 #include "LegacyInputs.h"
@@ -14,32 +15,18 @@
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr int Runs = 5;
 const std::string EntryName = "data.bin";
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
+using bench::TClock;
 
 // An output stream that takes every byte and keeps none.
 class TSink final : public keel::TStream {
@@ -98,54 +85,8 @@ TExtract ExtractInProcess(const std::string& path)
     TExtract x;
     x.Result = ZipExtractEntry(&archive, &sink); // the entry's local header is at 0
     x.Bytes = sink.Taken;
-    x.Seconds = Seconds(TClock::now() - start);
+    x.Seconds = bench::Seconds(TClock::now() - start);
     return x;
-}
-
-// Runs a program with its output sent to /dev/null; the wall time of the whole
-// process, or a negative value when it could not run or failed.
-double TimeProcess(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const TClock::time_point start = TClock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = Seconds(TClock::now() - start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
-double BestProcess(const std::vector<std::string>& argv)
-{
-    double best = -1;
-    for (int i = 0; i < Runs; ++i) {
-        const double s = TimeProcess(argv);
-        if (s < 0)
-            return -1;
-        best = best < 0 ? s : std::min(best, s);
-    }
-    return best;
-}
-
-std::string SelfFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/'));
 }
 
 void PrintRow(const char* what, double seconds, double unzip, double megabytes)
@@ -169,13 +110,9 @@ bool Measure(const char* title, const std::string& path, int64_t size)
                      static_cast<long long>(warm.Bytes));
         return false;
     }
-    double ours = -1;
-    for (int i = 0; i < Runs; ++i) {
-        const double s = ExtractInProcess(path).Seconds;
-        ours = ours < 0 ? s : std::min(ours, s);
-    }
-    const double quillon = BestProcess({SelfFolder() + "/quillon", "print", path, EntryName});
-    const double unzip = BestProcess({"unzip", "-p", path, EntryName});
+    const double ours = bench::BestOf(Runs, [&] { return ExtractInProcess(path).Seconds; });
+    const double quillon = bench::BestProcess(Runs, {bench::SelfFolder() + "/quillon", "print", path, EntryName});
+    const double unzip = bench::BestProcess(Runs, {"unzip", "-p", path, EntryName});
     const double megabytes = static_cast<double>(size) / 1e6;
     std::printf("%s: %s\n", title, path.c_str());
     PrintRow("ZipExtractEntry (in process)", ours, unzip, megabytes);

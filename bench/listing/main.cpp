@@ -5,32 +5,23 @@
 //   bench_listing [ARCHIVE]    without ARCHIVE, writes (once) a 65,000-entry archive
 //                              into the temporary folder and uses it
 //   bench_listing --walk ARCHIVE   one walk only, for strace -c or callgrind
+#include "BenchCommon.h"
 #include "Crc32.h"
 #include "KeelUnzip.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int32_t EntryCount = 65000; // near the 65,535 that the end record can count
 constexpr int Runs = 5;
 
-using TClock = std::chrono::steady_clock;
+using bench::TClock;
 
 // ---- archive generator -------------------------------------------------------
 
@@ -172,57 +163,6 @@ TWalk WalkDirectory(const std::string& path)
     return walk;
 }
 
-double Seconds(TClock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-// Runs a program with its output sent to /dev/null; the wall time of the whole
-// process, or a negative value when it could not run or failed.
-double TimeProcess(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const TClock::time_point start = TClock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = Seconds(TClock::now() - start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
-double BestOf(double (*measure)(const std::vector<std::string>&), const std::vector<std::string>& argv)
-{
-    double best = -1;
-    for (int i = 0; i < Runs; ++i) {
-        const double s = measure(argv);
-        if (s < 0)
-            return -1;
-        best = best < 0 ? s : std::min(best, s);
-    }
-    return best;
-}
-
-std::string SelfFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/'));
-}
-
 void PrintRow(const char* what, double seconds, double ours)
 {
     if (seconds < 0) {
@@ -252,12 +192,7 @@ int main(int argc, char** argv)
         archive = argv[1];
     } else {
         archive = keel::NativePath(keel::TempPath() + "quillon-listing-65000.zip");
-        std::vector<uint8_t> bytes = MakeArchive(expectedFiles);
-        if (!keel::FileExists(archive) || std::ifstream(archive, std::ios::binary | std::ios::ate).tellg() !=
-                                              static_cast<std::streamoff>(bytes.size())) {
-            std::ofstream(archive, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
+        bench::WriteUnlessSameSize(archive, MakeArchive(expectedFiles));
     }
 
     const TWalk walk = WalkDirectory(archive); // also warms the page cache
@@ -267,20 +202,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    double ours = -1;
-    for (int i = 0; i < Runs; ++i) {
+    const double ours = bench::BestOf(Runs, [&] {
         const TClock::time_point start = TClock::now();
         const TWalk w = WalkDirectory(archive);
-        const double s = Seconds(TClock::now() - start);
-        if (w.Files != walk.Files)
-            return 1;
-        ours = ours < 0 ? s : std::min(ours, s);
-    }
+        return w.Files == walk.Files ? bench::Seconds(TClock::now() - start) : -1;
+    });
+    if (ours < 0)
+        return 1;
 
-    const std::string quillon = SelfFolder() + "/quillon";
-    const double quillonList = BestOf(TimeProcess, {quillon, "list", archive});
-    const double unzipList = BestOf(TimeProcess, {"unzip", "-l", archive});
-    const double zipinfo = BestOf(TimeProcess, {"zipinfo", archive});
+    const std::string quillon = bench::SelfFolder() + "/quillon";
+    const double quillonList = bench::BestProcess(Runs, {quillon, "list", archive});
+    const double unzipList = bench::BestProcess(Runs, {"unzip", "-l", archive});
+    const double zipinfo = bench::BestProcess(Runs, {"zipinfo", archive});
 
     std::printf("archive %s: %d file entries\n", archive.c_str(), walk.Files);
     std::printf("best of %d runs; ratio = time / our walk (above 1: we are faster)\n", Runs);
