@@ -8,6 +8,7 @@
 #include "BenchCommon.h"
 #include "Crc32.h"
 #include "KeelUnzip.h"
+#include "ZipBuilder.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
 
@@ -25,22 +26,9 @@ using bench::TClock;
 
 // ---- archive generator -------------------------------------------------------
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
-void PutBytes(std::vector<uint8_t>& out, const std::string& s)
-{
-    out.insert(out.end(), s.begin(), s.end());
-}
+using ziptest::Put16;
+using ziptest::Put32;
+using ziptest::PutBytes;
 
 // The folder tree of a plausible source distribution: top folders, modules, leaves.
 std::vector<std::string> MakeFolders()
@@ -88,55 +76,55 @@ std::vector<uint8_t> MakeArchive(int32_t& fileEntries)
         const auto offset = static_cast<uint32_t>(out.size());
         const auto size = static_cast<uint32_t>(content.size());
         const auto nameLen = static_cast<uint32_t>(name.size());
-        PutU32(out, LocalHeaderSig);
-        PutU16(out, folder ? 20 : 10); // version needed
-        PutU16(out, 0);                // flags
-        PutU16(out, 0);                // stored
-        PutU32(out, dosDateTime);
-        PutU32(out, crc);
-        PutU32(out, size);
-        PutU32(out, size);
-        PutU16(out, nameLen);
-        PutU16(out, 9); // extra field: "UT" with the modification time
+        Put32(out, LocalHeaderSig);
+        Put16(out, folder ? 20 : 10); // version needed
+        Put16(out, 0);                // flags
+        Put16(out, 0);                // stored
+        Put32(out, dosDateTime);
+        Put32(out, crc);
+        Put32(out, size);
+        Put32(out, size);
+        Put16(out, nameLen);
+        Put16(out, 9); // extra field: "UT" with the modification time
         PutBytes(out, name);
-        PutU16(out, 0x5455);
-        PutU16(out, 5);
+        Put16(out, 0x5455);
+        Put16(out, 5);
         out.push_back(1);
-        PutU32(out, 1744459200);
+        Put32(out, 1744459200);
         PutBytes(out, content);
 
-        PutU32(central, CentralHeaderSig);
-        PutU16(central, 0x031E); // made by Unix, 3.0
-        PutU16(central, folder ? 20 : 10);
-        PutU16(central, 0);
-        PutU16(central, 0);
-        PutU32(central, dosDateTime);
-        PutU32(central, crc);
-        PutU32(central, size);
-        PutU32(central, size);
-        PutU16(central, nameLen);
-        PutU16(central, 9);
-        PutU16(central, 0);                                  // comment length
-        PutU16(central, 0);                                  // disk number start
-        PutU16(central, folder ? 0 : 1);                     // internal attributes: text
-        PutU32(central, folder ? 0x41ED0010u : 0x81A40000u); // external: Unix mode, DOS folder bit
-        PutU32(central, offset);
+        Put32(central, CentralHeaderSig);
+        Put16(central, 0x031E); // made by Unix, 3.0
+        Put16(central, folder ? 20 : 10);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, dosDateTime);
+        Put32(central, crc);
+        Put32(central, size);
+        Put32(central, size);
+        Put16(central, nameLen);
+        Put16(central, 9);
+        Put16(central, 0);                                  // comment length
+        Put16(central, 0);                                  // disk number start
+        Put16(central, folder ? 0 : 1);                     // internal attributes: text
+        Put32(central, folder ? 0x41ED0010u : 0x81A40000u); // external: Unix mode, DOS folder bit
+        Put32(central, offset);
         PutBytes(central, name);
-        PutU16(central, 0x5455);
-        PutU16(central, 5);
+        Put16(central, 0x5455);
+        Put16(central, 5);
         central.push_back(1);
-        PutU32(central, 1744459200);
+        Put32(central, 1744459200);
     }
     const auto centralOffset = static_cast<uint32_t>(out.size());
     out.insert(out.end(), central.begin(), central.end());
-    PutU32(out, EndRecordSig);
-    PutU16(out, 0);
-    PutU16(out, 0);
-    PutU16(out, EntryCount);
-    PutU16(out, EntryCount);
-    PutU32(out, static_cast<uint32_t>(central.size()));
-    PutU32(out, centralOffset);
-    PutU16(out, 0);
+    Put32(out, EndRecordSig);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, EntryCount);
+    Put16(out, EntryCount);
+    Put32(out, static_cast<uint32_t>(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
     return out;
 }
 

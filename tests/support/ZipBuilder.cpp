@@ -5,27 +5,6 @@
 
 namespace ziptest {
 
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void PutBytes(std::vector<uint8_t>& out, std::string_view s)
-{
-    out.insert(out.end(), s.begin(), s.end());
-}
-
-} // namespace
-
 std::vector<uint8_t> Hex(std::string_view hex)
 {
     std::vector<uint8_t> out;

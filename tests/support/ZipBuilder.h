@@ -18,6 +18,24 @@ inline std::vector<uint8_t> Bytes(std::string_view s)
 // "01 ff 0a" -> bytes
 std::vector<uint8_t> Hex(std::string_view hex);
 
+// Little-endian fields appended to `out`.
+inline void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+inline void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+inline void PutBytes(std::vector<uint8_t>& out, std::string_view s)
+{
+    out.insert(out.end(), s.begin(), s.end());
+}
+
 struct TEntrySpec {
     std::string Name;
     std::vector<uint8_t> Data;        // the bytes stored after the local header
