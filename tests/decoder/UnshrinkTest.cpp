@@ -1,10 +1,10 @@
 // Unshrink (method 1): hand-built code streams for the escapes, the code table,
 // partial clearing and the 767-byte output buffer; archives from the test shrink
 // writer checked against Info-ZIP and 7-Zip.
+#include "BitWriter.h"
 #include "DecoderState.h"
 #include "KeelUnzip.h"
 #include "LegacySupport.h"
-#include "LsbBitWriter.h"
 #include "ShrinkWriter.h"
 #include "ZipBuilder.h"
 #include "keel/MemoryStream.h"
@@ -31,19 +31,19 @@ constexpr uint32_t Clear = Esc(2);
 
 std::vector<uint8_t> PackCodes(const std::vector<uint32_t>& items)
 {
-    TLsbBitWriter bits;
+    TBitWriter bits;
     uint32_t size = 9;
     for (uint32_t item : items) {
         if (item & EscapeFlag) {
-            bits.Put(256, size);
-            bits.Put(item & 0xFFFF, size);
+            bits.Bits(256, size);
+            bits.Bits(item & 0xFFFF, size);
             if ((item & 0xFFFF) == 1 && size < 16)
                 ++size;
         } else {
-            bits.Put(item, size);
+            bits.Bits(item, size);
         }
     }
-    return bits.Finish();
+    return bits.Bytes();
 }
 
 struct TUnshrinkRun {

@@ -1,7 +1,9 @@
-// Test-only writer of deflate bit streams, field by field: plain fields go least
-// significant bit first, Huffman codes most significant bit first. TDeflateWriter
-// adds blocks, symbols and matches on top of it.
+// Test-only writer of bit streams, field by field, in the order every ZIP method's
+// bit reader takes them: plain fields go least significant bit first, Huffman codes
+// most significant bit first. TDeflateWriter adds deflate's blocks, symbols and
+// matches on top of it; the shrink and implode writers use TBitWriter itself.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -15,8 +17,17 @@ public:
     // Appends the low `bits` bits of `value` (at most 32), lowest first.
     TBitWriter& Bits(uint32_t value, uint32_t bits)
     {
-        for (uint32_t i = 0; i < bits; ++i)
-            PutBit((value >> i) & 1);
+        uint64_t rest = value & ((uint64_t{1} << bits) - 1);
+        while (bits > 0) { // a byte's worth at a time: the writers of large test inputs lean on this
+            const uint32_t used = Count % 8;
+            if (used == 0)
+                Out.push_back(0);
+            const uint32_t take = std::min(8 - used, bits);
+            Out.back() |= static_cast<uint8_t>((rest & ((1u << take) - 1)) << used);
+            rest >>= take;
+            bits -= take;
+            Count += take;
+        }
         return *this;
     }
 

@@ -2,7 +2,7 @@
 // limited to 16 bits, codes sent bit-inverted.
 #include "ImplodeWriter.h"
 
-#include "LsbBitWriter.h"
+#include "BitWriter.h"
 
 #include <algorithm>
 #include <numeric>
@@ -57,34 +57,17 @@ std::vector<uint32_t> HuffmanDepths(const std::vector<uint64_t>& freq)
     return depth;
 }
 
-// Canonical codes (shorter first, then by symbol), first code bit highest.
-std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& lengths)
-{
-    uint32_t count[MaxCodeLength + 1] = {};
-    for (uint8_t l : lengths)
-        ++count[l];
-    uint32_t next[MaxCodeLength + 1] = {};
-    uint32_t code = 0;
-    for (uint32_t l = 1; l <= MaxCodeLength; ++l) {
-        next[l] = code;
-        code = (code + count[l]) << 1;
-    }
-    std::vector<uint32_t> codes(lengths.size());
-    for (size_t s = 0; s < lengths.size(); ++s)
-        codes[s] = next[lengths[s]]++;
-    return codes;
-}
-
+// Canonical codes as deflate assigns them (shorter first, then by symbol), first
+// code bit highest; every length here is 1 to 16.
 class TCode {
 public:
     explicit TCode(std::vector<uint8_t> lengths) : Lengths(std::move(lengths)), Codes(CanonicalCodes(Lengths)) {}
 
     // The readers index their tables with the complement of the stream bits.
-    void Put(TLsbBitWriter& bits, uint32_t symbol) const
+    void Put(TBitWriter& bits, uint32_t symbol) const
     {
         const uint32_t len = Lengths.at(symbol);
-        for (uint32_t i = len; i-- > 0;)
-            bits.Put(((Codes[symbol] >> i) & 1) ^ 1, 1);
+        bits.Code(~Codes[symbol], len);
     }
 
     const std::vector<uint8_t> Lengths;
@@ -162,25 +145,25 @@ std::vector<uint8_t> ImplodeItems(const std::vector<TImplodeItem>& items, const 
         out.insert(out.end(), list.begin(), list.end());
     }
 
-    TLsbBitWriter bits;
+    TBitWriter bits;
     for (const TImplodeItem& it : items) {
         if (it.Length == 0) {
-            bits.Put(1, 1); // a literal
+            bits.Bits(1, 1); // a literal
             if (options.LiteralCode)
                 lit.Put(bits, it.Literal);
             else
-                bits.Put(it.Literal, 8);
+                bits.Bits(it.Literal, 8);
             continue;
         }
-        bits.Put(0, 1); // a match
-        bits.Put(it.Distance - 1, lowBits);
+        bits.Bits(0, 1); // a match
+        bits.Bits(it.Distance - 1, lowBits);
         dist.Put(bits, (it.Distance - 1) >> lowBits);
         const uint32_t extra = it.Length - minMatch;
         len.Put(bits, std::min(extra, LongLengthSymbol));
         if (extra >= LongLengthSymbol)
-            bits.Put(extra - LongLengthSymbol, 8);
+            bits.Bits(extra - LongLengthSymbol, 8);
     }
-    const std::vector<uint8_t> stream = bits.Finish();
+    const std::vector<uint8_t>& stream = bits.Bytes();
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }

@@ -3,7 +3,7 @@
 // position, the longest string that table holds.
 #include "ShrinkWriter.h"
 
-#include "LsbBitWriter.h"
+#include "BitWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -68,13 +68,13 @@ public:
                 PartialClear();
             }
         }
-        return Bits.Finish();
+        return Stream.Bytes();
     }
 
 private:
     const std::vector<uint8_t>& In;
     TShrinkOptions Options;
-    TLsbBitWriter Bits;
+    TBitWriter Stream;
     uint32_t Size = 9;
     std::array<int32_t, CodeLimit + 1> Prefix; // -1: free
     std::array<uint8_t, CodeLimit + 1> Suffix{};
@@ -83,7 +83,7 @@ private:
     uint32_t FreeHead = FirstCode;            // the smallest free code; above CodeLimit when none
     uint32_t HighestDefined = 0;
 
-    void Send(uint32_t code) { Bits.Put(code, Size); }
+    void Send(uint32_t code) { Stream.Bits(code, Size); }
 
     void Widen()
     {
