@@ -49,8 +49,7 @@ TExplodeRun RunExplode(const std::vector<uint8_t>& data, uint16_t flags, int32_t
     std::vector<uint8_t> stream = data;
     stream.insert(stream.end(), 8, 0);
     keel::TMemoryStream in(stream);
-    TWriteLog out;
-    out.Capacity = capacity;
+    TWriteLog out(capacity);
     auto s = std::make_unique<TDecoderState>();
     const auto window = std::make_unique<uint8_t[]>(WindowSize);
     s->InputStream = &in;

@@ -3,38 +3,15 @@
 #pragma once
 #include "DecoderState.h"
 #include "Inflate.h"
+#include "WriteLog.h"
 #include "keel/MemoryStream.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace inflatetest {
-
-// An output stream that records the size of every write and takes at most
-// `capacity` bytes in total.
-class TFlushLog final : public keel::TStream {
-public:
-    explicit TFlushLog(int64_t capacity = INT64_MAX) : Capacity(capacity) {}
-    int64_t Size() override { return Inner.Size(); }
-    int64_t Seek(int64_t position) override { return Inner.Seek(position); }
-    int64_t Position() override { return Inner.Position(); }
-    int32_t Read(void* buffer, int32_t count) override { return Inner.Read(buffer, count); }
-    int32_t Write(const void* buffer, int32_t count) override
-    {
-        Writes.push_back(count);
-        const int64_t room = std::max<int64_t>(Capacity - Inner.Size(), 0);
-        return Inner.Write(buffer, static_cast<int32_t>(std::min<int64_t>(count, room)));
-    }
-
-    std::vector<int32_t> Writes;
-    keel::TMemoryStream Inner;
-
-private:
-    int64_t Capacity;
-};
 
 struct TInflateRun {
     int32_t Result = 0;
@@ -85,7 +62,7 @@ inline TInflateRun RunInflate(const std::vector<uint8_t>& data, const TInflateOp
     std::vector<uint8_t> input = data;
     input.insert(input.end(), options.After.begin(), options.After.end());
     keel::TMemoryStream in(std::move(input));
-    TFlushLog out(options.OutputCapacity);
+    ziptest::TWriteLog out(options.OutputCapacity);
     auto state = std::make_unique<TDecoderState>();
     std::vector<uint8_t> window(WorkAreaSize, 0);
     TDecoderState& s = *state;
@@ -102,7 +79,7 @@ inline TInflateRun RunInflate(const std::vector<uint8_t>& data, const TInflateOp
     TInflateRun r;
     r.Result = Inflate(s);
     SetInflateFastPath(true);
-    r.Out = out.Inner.Vector();
+    r.Out = out.Bytes();
     r.Crc = ~s.Crc;
     r.Writes = out.Writes;
     r.BitBuffer = s.BitBuffer & ((uint64_t{1} << s.BitCount) - 1);

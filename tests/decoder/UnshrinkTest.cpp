@@ -58,8 +58,7 @@ struct TUnshrinkRun {
 TUnshrinkRun RunUnshrink(const std::vector<uint8_t>& data, int64_t compressedLimit = -1, int64_t capacity = INT64_MAX)
 {
     keel::TMemoryStream in(data);
-    TWriteLog out;
-    out.Capacity = capacity;
+    TWriteLog out(capacity);
     auto s = std::make_unique<TDecoderState>();
     const auto work = std::make_unique<uint8_t[]>(UnshrinkWorkAreaSize);
     s->InputStream = &in;

@@ -1,9 +1,8 @@
 // Test-only helpers for the shrink and implode tests: an output stream that
-// records its writes, and running Info-ZIP and 7-Zip on an archive.
+// records its writes (WriteLog.h), and running Info-ZIP and 7-Zip on an archive.
 #pragma once
 #include "LegacyInputs.h"
-#include "keel/MemoryStream.h"
-#include "keel/Stream.h"
+#include "WriteLog.h"
 
 #include <sys/wait.h>
 
@@ -19,29 +18,6 @@
 #include <vector>
 
 namespace ziptest {
-
-// ---- an output stream that records each write and may take fewer bytes
-
-class TWriteLog final : public keel::TStream {
-public:
-    int64_t Size() override { return Inner.Size(); }
-    int64_t Seek(int64_t position) override { return Inner.Seek(position); }
-    int64_t Position() override { return Inner.Position(); }
-    int32_t Read(void* buffer, int32_t count) override { return Inner.Read(buffer, count); }
-    int32_t Write(const void* buffer, int32_t count) override
-    {
-        Writes.push_back(count);
-        const int64_t room = std::max<int64_t>(Capacity - Inner.Size(), 0);
-        return Inner.Write(buffer, static_cast<int32_t>(std::min<int64_t>(count, room)));
-    }
-    std::vector<uint8_t> Bytes() const { return Inner.Vector(); }
-
-    int64_t Capacity = INT64_MAX; // bytes taken in all; later writes are cut short
-    std::vector<int32_t> Writes;  // the count of every write asked for
-
-private:
-    keel::TMemoryStream Inner;
-};
 
 // ---- the independent decoders
 
