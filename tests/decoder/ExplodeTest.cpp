@@ -356,33 +356,14 @@ TEST(Explode, AgreesWithInfoZipAnd7Zip)
         {"compressed size above 200000", RandomInput(230000, 11)},
     };
     TZipBuilder archive;
-    std::vector<std::pair<std::string, const std::vector<uint8_t>*>> entries;
+    std::vector<TPeerEntry> entries;
     for (const TInput& in : inputs)
         for (const TImplodeOptions& o : Variants) {
             const std::string name = "entry" + std::to_string(entries.size()) + ".bin";
             archive.Add(ImplodedEntry(in.Plain, o, name));
-            entries.emplace_back(std::string(in.What) + ", " + VariantName(o), &in.Plain);
+            entries.push_back({std::string(in.What) + ", " + VariantName(o), &in.Plain});
         }
-    const std::vector<uint8_t> zip = archive.Build();
-    const std::string path = WriteScratchFile("imploded.zip", zip);
-
-    EXPECT_EQ(RunTool("unzip -tqq '" + path + "'").Status, 0);
-    EXPECT_EQ(RunTool("7z t '" + path + "'").Status, 0);
-
-    keel::TMemoryStream in(zip);
-    TZipRec rec;
-    size_t i = 0;
-    for (int32_t rc = ZipFirstEntry(&in, rec); rc == ZipOk; rc = ZipNextEntry(rec), ++i) {
-        SCOPED_TRACE(entries[i].first);
-        keel::TMemoryStream ours;
-        in.Seek(rec.HeaderOffset);
-        EXPECT_EQ(ZipExtractEntry(&in, &ours), ZipOk);
-        EXPECT_EQ(ours.Vector(), *entries[i].second);
-        const TToolRun infoZip = RunTool("unzip -p '" + path + "' '" + rec.EntryName + "'");
-        EXPECT_EQ(infoZip.Status, 0);
-        EXPECT_EQ(infoZip.Output, ours.Vector());
-    }
-    EXPECT_EQ(i, entries.size());
+    ExpectPeersAgree("imploded.zip", archive.Build(), entries);
 }
 
 // Matches that reach before the start of the output read zeros in Info-ZIP too.

@@ -319,31 +319,14 @@ TEST(Unshrink, AgreesWithInfoZipAnd7Zip)
         {"binary: partial clears and full tables", BinaryInput(300000, 9), {.ClearEvery = 3000}},
     };
     TZipBuilder archive;
+    std::vector<TPeerEntry> entries;
     for (size_t i = 0; i < std::size(cases); ++i) {
         TEntrySpec e = ShrunkEntry(cases[i].Plain, cases[i].Options);
         e.Name = "entry" + std::to_string(i) + ".bin";
         archive.Add(e);
+        entries.push_back({cases[i].What, &cases[i].Plain});
     }
-    const std::vector<uint8_t> zip = archive.Build();
-    const std::string path = WriteScratchFile("shrunk.zip", zip);
-
-    EXPECT_EQ(RunTool("unzip -tqq '" + path + "'").Status, 0);
-    EXPECT_EQ(RunTool("7z t '" + path + "'").Status, 0);
-
-    keel::TMemoryStream in(zip);
-    TZipRec rec;
-    size_t i = 0;
-    for (int32_t rc = ZipFirstEntry(&in, rec); rc == ZipOk; rc = ZipNextEntry(rec), ++i) {
-        SCOPED_TRACE(cases[i].What);
-        keel::TMemoryStream ours;
-        in.Seek(rec.HeaderOffset);
-        EXPECT_EQ(ZipExtractEntry(&in, &ours), ZipOk);
-        EXPECT_EQ(ours.Vector(), cases[i].Plain);
-        const TToolRun infoZip = RunTool("unzip -p '" + path + "' '" + rec.EntryName + "'");
-        EXPECT_EQ(infoZip.Status, 0);
-        EXPECT_EQ(infoZip.Output, ours.Vector());
-    }
-    EXPECT_EQ(i, std::size(cases));
+    ExpectPeersAgree("shrunk.zip", archive.Build(), entries);
 }
 
 } // namespace

@@ -1,20 +1,21 @@
 // Test-only helpers for the shrink and implode tests: an output stream that
-// records its writes (WriteLog.h), and running Info-ZIP and 7-Zip on an archive.
+// records its writes (WriteLog.h), running Info-ZIP and 7-Zip on an archive, and
+// checking an archive's entries against them.
 #pragma once
+#include "KeelUnzip.h"
 #include "LegacyInputs.h"
 #include "WriteLog.h"
+#include "keel/MemoryStream.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ziptest {
@@ -55,6 +56,38 @@ inline std::string WriteScratchFile(const std::string& name, const std::vector<u
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
+}
+
+// One entry of an archive checked against the peers.
+struct TPeerEntry {
+    std::string What;                  // named when a check fails
+    const std::vector<uint8_t>* Plain; // the bytes the entry holds
+};
+
+// Writes `zip` to the scratch file `name`; Info-ZIP and 7-Zip must test it clean,
+// and entry i must come out of our decoder and of `unzip -p` as entries[i].Plain.
+inline void ExpectPeersAgree(const std::string& name, const std::vector<uint8_t>& zip,
+                             const std::vector<TPeerEntry>& entries)
+{
+    const std::string path = WriteScratchFile(name, zip);
+
+    EXPECT_EQ(RunTool("unzip -tqq '" + path + "'").Status, 0);
+    EXPECT_EQ(RunTool("7z t '" + path + "'").Status, 0);
+
+    keel::TMemoryStream in(zip);
+    TZipRec rec;
+    size_t i = 0;
+    for (int32_t rc = ZipFirstEntry(&in, rec); rc == ZipOk; rc = ZipNextEntry(rec), ++i) {
+        SCOPED_TRACE(entries[i].What);
+        keel::TMemoryStream ours;
+        in.Seek(rec.HeaderOffset);
+        EXPECT_EQ(ZipExtractEntry(&in, &ours), ZipOk);
+        EXPECT_EQ(ours.Vector(), *entries[i].Plain);
+        const TToolRun infoZip = RunTool("unzip -p '" + path + "' '" + rec.EntryName + "'");
+        EXPECT_EQ(infoZip.Status, 0);
+        EXPECT_EQ(infoZip.Output, ours.Vector());
+    }
+    EXPECT_EQ(i, entries.size());
 }
 
 } // namespace ziptest
