@@ -1,12 +1,11 @@
 // A worker feeding a progress bar through the main window's application object:
 // values arrive in order on the window thread, and closing the window while the
 // worker waits releases it.
-#include "Probe.h"
+#include "WindowTest.h"
 
 #include "elements/wvMainForm.h"
 #include "elements/wvProgressBar.h"
 #include "keel/Thread.h"
-#include "null/NullBackend.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,20 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MainFormThread : public TRuntimeTest {
-protected:
-    ui::TNullBackend Backend;
-    void SetUp() override
-    {
-        TRuntimeTest::SetUp();
-        ui::SetBackend(&Backend);
-    }
-    void TearDown() override
-    {
-        ui::SetBackend(nullptr);
-        TRuntimeTest::TearDown();
-    }
-};
+class MainFormThread : public TWindowTest {};
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // events out through the host, pulls of the host's value sources, building on
 // first use (running the child's start calls at once after the run step), and
 // the child going with its host.
-#include "Probe.h"
+#include "WindowTest.h"
 
 #include "elements/wvArrayEnum.h"
 #include "elements/wvEdit.h"
@@ -13,7 +13,6 @@
 #include "elements/wvStrList.h"
 #include "elements/wvStringTable.h"
 #include "elements/wvTimer.h"
-#include "null/NullBackend.h"
 #include "wvMultiBase.h"
 
 using core::TData;
@@ -99,19 +98,12 @@ public:
     TChildRow* Row() const { return static_cast<TChildRow*>(Host->Child()); }
 };
 
-class MultiBase : public TRuntimeTest {
+class MultiBase : public TWindowTest {
 protected:
-    ui::TNullBackend Backend;
-    void SetUp() override
-    {
-        TRuntimeTest::SetUp();
-        ui::SetBackend(&Backend);
-    }
     void TearDown() override
     {
-        ui::SetBackend(nullptr);
         FreedLog = nullptr;
-        TRuntimeTest::TearDown();
+        TWindowTest::TearDown();
     }
 };
 

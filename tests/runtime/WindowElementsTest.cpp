@@ -1,6 +1,6 @@
 // Window element types on the null backend: layout by alignment with splitters,
 // the main window's start and close, and each control's points.
-#include "Probe.h"
+#include "WindowTest.h"
 
 #include "core/Container.h"
 #include "elements/wvButton.h"
@@ -14,7 +14,6 @@
 #include "elements/wvStatusBar.h"
 #include "elements/wvStringTable.h"
 #include "elements/wvTimer.h"
-#include "null/NullBackend.h"
 
 #include <algorithm>
 
@@ -24,19 +23,8 @@ using ui::TRect;
 
 namespace {
 
-class WindowElements : public TRuntimeTest {
+class WindowElements : public TWindowTest {
 protected:
-    ui::TNullBackend Backend;
-    void SetUp() override
-    {
-        TRuntimeTest::SetUp();
-        ui::SetBackend(&Backend);
-    }
-    void TearDown() override
-    {
-        ui::SetBackend(nullptr);
-        TRuntimeTest::TearDown();
-    }
     bool Logged(const std::string& call) const
     {
         return std::find(Backend.Calls.begin(), Backend.Calls.end(), call) != Backend.Calls.end();
