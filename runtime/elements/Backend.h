@@ -52,7 +52,7 @@ constexpr uint32_t ColorButtonFace = 0xFF00000F;
 constexpr uint32_t ColorButtonShadow = 0xFF000010;
 
 // How a control is made. Fields that do not apply to a kind are ignored.
-struct TControlSpec {
+struct TControlDesc {
     TControlKind Kind = TControlKind::Panel;
     THandle Parent = nullptr; // nullptr only for the main window
     TRect Bounds;
@@ -79,7 +79,7 @@ struct TControlEvents {
     std::function<void(int delta)> Drag = [](int) {};          // Splitter dragged by delta pixels
 };
 
-struct TOpenDialogSpec {
+struct TOpenDialogDesc {
     std::string Filter; // "Description|*.ext|..." pairs
     std::string Title;
     std::string InitialDir;
@@ -96,7 +96,7 @@ public:
     virtual TRect ScreenSize() = 0;
 
     // Windows and controls.
-    virtual THandle CreateControl(const TControlSpec& spec, TControlEvents events) = 0;
+    virtual THandle CreateControl(const TControlDesc& desc, TControlEvents events) = 0;
     virtual void DestroyControl(THandle control) = 0;
     virtual void SetBounds(THandle control, TRect bounds) = 0;
     virtual TRect GetBounds(THandle control) = 0;
@@ -124,7 +124,7 @@ public:
     virtual void StopTimer(TTimerId timer) = 0;
 
     // Modal dialogs: true and the chosen path when the user confirms.
-    virtual bool OpenFileDialog(THandle owner, const TOpenDialogSpec& spec, std::string& path) = 0;
+    virtual bool OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path) = 0;
     virtual bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) = 0;
     // Not called MessageBox: <windows.h> makes that name a macro.
     virtual void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) = 0;

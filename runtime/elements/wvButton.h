@@ -18,12 +18,12 @@ public:
     void doClick(core::TData&, uint16_t) { Pressed(); }
 
 protected:
-    ui::TControlSpec Spec() const override
+    ui::TControlDesc Desc() const override
     {
-        ui::TControlSpec spec;
-        spec.Kind = ui::TControlKind::Button;
-        spec.Text = Caption;
-        return spec;
+        ui::TControlDesc desc;
+        desc.Kind = ui::TControlKind::Button;
+        desc.Text = Caption;
+        return desc;
     }
     ui::TControlEvents Events() override
     {

@@ -21,9 +21,9 @@ ui::THandle OwnerHandle(TWVWindow* owner)
 void TWVODialog::doExecute(core::TData&, uint16_t)
 {
     // Each time the dialog starts from the settings again.
-    const ui::TOpenDialogSpec spec{Filter, Title, InitialDir, FileName};
+    const ui::TOpenDialogDesc desc{Filter, Title, InitialDir, FileName};
     std::string path;
-    if (UseBackend().OpenFileDialog(OwnerHandle(Owner), spec, path))
+    if (UseBackend().OpenFileDialog(OwnerHandle(Owner), desc, path))
         onExecute.SendText(path);
 }
 

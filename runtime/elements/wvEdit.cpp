@@ -12,13 +12,13 @@ void TWVEdit::doText(core::TData& value, uint16_t)
     UseBackend().SetText(Handle(), text); // the control reports the change (Changed)
 }
 
-ui::TControlSpec TWVEdit::Spec() const
+ui::TControlDesc TWVEdit::Desc() const
 {
-    ui::TControlSpec spec;
-    spec.Kind = ui::TControlKind::Edit;
-    spec.Text = Text;
-    spec.ReadOnly = ReadOnly == 0;
-    return spec;
+    ui::TControlDesc desc;
+    desc.Kind = ui::TControlKind::Edit;
+    desc.Text = Text;
+    desc.ReadOnly = ReadOnly == 0;
+    return desc;
 }
 
 ui::TControlEvents TWVEdit::Events()

@@ -21,7 +21,7 @@ public:
     void doText(core::TData& value, uint16_t index);
 
 protected:
-    ui::TControlSpec Spec() const override;
+    ui::TControlDesc Desc() const override;
     ui::TControlEvents Events() override;
 
 private:

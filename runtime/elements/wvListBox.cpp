@@ -19,11 +19,11 @@ void TWVListBox::doClear(core::TData&, uint16_t)
     Show();
 }
 
-ui::TControlSpec TWVListBox::Spec() const
+ui::TControlDesc TWVListBox::Desc() const
 {
-    ui::TControlSpec spec;
-    spec.Kind = ui::TControlKind::ListBox;
-    return spec;
+    ui::TControlDesc desc;
+    desc.Kind = ui::TControlKind::ListBox;
+    return desc;
 }
 
 ui::TControlEvents TWVListBox::Events()

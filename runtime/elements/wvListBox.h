@@ -21,7 +21,7 @@ public:
     const keel::TStringList& Items() const { return List; }
 
 protected:
-    ui::TControlSpec Spec() const override;
+    ui::TControlDesc Desc() const override;
     ui::TControlEvents Events() override;
     void AfterRealize() override { Show(); }
 

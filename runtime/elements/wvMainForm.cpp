@@ -18,14 +18,14 @@ TWVMainForm::~TWVMainForm()
     App->Shutdown();
 }
 
-ui::TControlSpec TWVMainForm::Spec() const
+ui::TControlDesc TWVMainForm::Desc() const
 {
-    ui::TControlSpec spec;
-    spec.Kind = ui::TControlKind::MainWindow;
-    spec.Text = Caption;
-    spec.MinWidth = MinWidth;
-    spec.MinHeight = MinHeight;
-    return spec;
+    ui::TControlDesc desc;
+    desc.Kind = ui::TControlKind::MainWindow;
+    desc.Text = Caption;
+    desc.MinWidth = MinWidth;
+    desc.MinHeight = MinHeight;
+    return desc;
 }
 
 ui::TControlEvents TWVMainForm::Events()

@@ -27,7 +27,7 @@ public:
     void Close();
 
 protected:
-    ui::TControlSpec Spec() const override;
+    ui::TControlDesc Desc() const override;
     ui::TControlEvents Events() override;
 
 private:

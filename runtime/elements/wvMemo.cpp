@@ -11,12 +11,12 @@ void TWVMemo::doText(core::TData& value, uint16_t)
         UseBackend().SetText(Handle(), Text);
 }
 
-ui::TControlSpec TWVMemo::Spec() const
+ui::TControlDesc TWVMemo::Desc() const
 {
-    ui::TControlSpec spec;
-    spec.Kind = ui::TControlKind::Memo;
-    spec.Text = Text;
-    spec.ScrollBars = ScrollBars;
-    spec.ReadOnly = ReadOnly;
-    return spec;
+    ui::TControlDesc desc;
+    desc.Kind = ui::TControlKind::Memo;
+    desc.Text = Text;
+    desc.ScrollBars = ScrollBars;
+    desc.ReadOnly = ReadOnly;
+    return desc;
 }

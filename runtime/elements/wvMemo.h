@@ -18,5 +18,5 @@ public:
     void doText(core::TData& value, uint16_t index);
 
 protected:
-    ui::TControlSpec Spec() const override;
+    ui::TControlDesc Desc() const override;
 };

@@ -13,13 +13,13 @@ public:
     explicit TWVPanel(TWVWindow* parent) : TWVWindow(parent) { Color = ui::ColorButtonFace; }
 
 protected:
-    ui::TControlSpec Spec() const override
+    ui::TControlDesc Desc() const override
     {
-        ui::TControlSpec spec;
-        spec.Kind = ui::TControlKind::Panel;
-        spec.Text = Caption;
-        spec.BevelInner = BevelInner;
-        return spec;
+        ui::TControlDesc desc;
+        desc.Kind = ui::TControlKind::Panel;
+        desc.Text = Caption;
+        desc.BevelInner = BevelInner;
+        return desc;
     }
     ui::TControlEvents Events() override
     {

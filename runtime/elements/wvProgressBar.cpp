@@ -34,11 +34,11 @@ void TWVProgressBar::doStateMarquee(core::TData& value, uint16_t)
         UseBackend().SetProgressMarquee(Handle(), Moving);
 }
 
-ui::TControlSpec TWVProgressBar::Spec() const
+ui::TControlDesc TWVProgressBar::Desc() const
 {
-    ui::TControlSpec spec;
-    spec.Kind = ui::TControlKind::ProgressBar;
-    return spec;
+    ui::TControlDesc desc;
+    desc.Kind = ui::TControlKind::ProgressBar;
+    return desc;
 }
 
 void TWVProgressBar::AfterRealize()

@@ -20,7 +20,7 @@ public:
     bool Marquee() const { return Moving; }
 
 protected:
-    ui::TControlSpec Spec() const override;
+    ui::TControlDesc Desc() const override;
     void AfterRealize() override;
 
 private:

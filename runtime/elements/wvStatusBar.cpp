@@ -22,11 +22,11 @@ void TWVStatusBar::Show(std::string text)
         UseBackend().SetText(Handle(), Text);
 }
 
-ui::TControlSpec TWVStatusBar::Spec() const
+ui::TControlDesc TWVStatusBar::Desc() const
 {
-    ui::TControlSpec spec;
-    spec.Kind = ui::TControlKind::StatusBar;
-    spec.Text = Text;
-    spec.SizeGrip = SizeGrip;
-    return spec;
+    ui::TControlDesc desc;
+    desc.Kind = ui::TControlKind::StatusBar;
+    desc.Text = Text;
+    desc.SizeGrip = SizeGrip;
+    return desc;
 }

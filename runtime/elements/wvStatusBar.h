@@ -19,7 +19,7 @@ public:
     void doText2(core::TData& value, uint16_t index);
 
 protected:
-    ui::TControlSpec Spec() const override;
+    ui::TControlDesc Desc() const override;
     bool TakesPartInLayout() const override { return false; }
 
 private:

@@ -57,11 +57,11 @@ void TWVStringTable::doClear(core::TData&, uint16_t)
         UseBackend().ClearRows(Handle());
 }
 
-ui::TControlSpec TWVStringTable::Spec() const
+ui::TControlDesc TWVStringTable::Desc() const
 {
-    ui::TControlSpec spec;
-    spec.Kind = ui::TControlKind::StringTable;
-    return spec;
+    ui::TControlDesc desc;
+    desc.Kind = ui::TControlKind::StringTable;
+    return desc;
 }
 
 void TWVStringTable::AfterRealize()

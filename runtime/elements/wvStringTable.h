@@ -36,7 +36,7 @@ public:
     const std::vector<std::string>& Row(int32_t k) const { return Rows[static_cast<size_t>(k)]; }
 
 protected:
-    ui::TControlSpec Spec() const override;
+    ui::TControlDesc Desc() const override;
     void AfterRealize() override;
 
 private:

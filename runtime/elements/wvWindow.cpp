@@ -53,20 +53,20 @@ void TWVWindow::Realize()
     }
     ui::TBackend& backend = UseBackend();
     CreatingNow = true;
-    ui::TControlSpec spec = Spec();
-    spec.Parent = Parent != nullptr ? Parent->Control : nullptr;
-    spec.Bounds = {Left, Top, Width, Height};
-    spec.Font = Font;
-    spec.Color = Color;
-    Control = backend.CreateControl(spec, Events());
+    ui::TControlDesc desc = Desc();
+    desc.Parent = Parent != nullptr ? Parent->Control : nullptr;
+    desc.Bounds = {Left, Top, Width, Height};
+    desc.Font = Font;
+    desc.Color = Color;
+    Control = backend.CreateControl(desc, Events());
     if (HasSplitter()) {
         // Child, gap and splitter together fill the size the settings give.
         const int parentMargin = Parent != nullptr ? Parent->Margin : 0;
         const bool sideways = Align == ui::TAlign::Left || Align == ui::TAlign::Right;
         SplitSize = std::max((sideways ? Width : Height) - parentMargin - SplitterThickness, 0);
-        ui::TControlSpec bar;
+        ui::TControlDesc bar;
         bar.Kind = ui::TControlKind::Splitter;
-        bar.Parent = spec.Parent;
+        bar.Parent = desc.Parent;
         bar.Vertical = sideways;
         bar.Color = ui::ColorButtonFace;
         ui::TControlEvents events;

@@ -38,7 +38,7 @@ public:
 
 protected:
     // How the control is made; Bounds, Parent, Font and Color are filled in by the base.
-    virtual ui::TControlSpec Spec() const = 0;
+    virtual ui::TControlDesc Desc() const = 0;
     virtual ui::TControlEvents Events() { return {}; }
     // Runs once the control exists (initial content); control events are ignored meanwhile.
     virtual void AfterRealize() {}

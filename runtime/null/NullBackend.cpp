@@ -55,13 +55,13 @@ constexpr int StatusBarHeight = 20;
 
 std::string TNullBackend::Name(THandle control)
 {
-    return control == nullptr ? "none" : std::string(KindName(control->Spec.Kind)) + "#" + std::to_string(control->Id);
+    return control == nullptr ? "none" : std::string(KindName(control->Desc.Kind)) + "#" + std::to_string(control->Id);
 }
 
 TNativeControl* TNullBackend::Find(TControlKind kind, int nth)
 {
     for (auto& [id, control] : Controls)
-        if (control->Spec.Kind == kind && nth-- == 0)
+        if (control->Desc.Kind == kind && nth-- == 0)
             return control.get();
     return nullptr;
 }
@@ -104,20 +104,20 @@ std::unique_ptr<keel::TMessageLoop> TNullBackend::CreateMessageLoop()
     return std::make_unique<keel::TQueueLoop>();
 }
 
-THandle TNullBackend::CreateControl(const TControlSpec& spec, TControlEvents events)
+THandle TNullBackend::CreateControl(const TControlDesc& desc, TControlEvents events)
 {
     auto control = std::make_unique<TNativeControl>();
     control->Id = NextId++;
-    control->Spec = spec;
+    control->Desc = desc;
     control->Events = std::move(events);
-    control->Bounds = spec.Bounds;
-    control->Text = spec.Text;
-    if (spec.Kind == TControlKind::StatusBar)
+    control->Bounds = desc.Bounds;
+    control->Text = desc.Text;
+    if (desc.Kind == TControlKind::StatusBar)
         control->Bounds.Height = StatusBarHeight; // sized by the system, like a real status bar
     THandle handle = control.get();
     Controls[handle->Id] = std::move(control);
-    Log("Create " + Name(handle) + " in " + Name(spec.Parent) + " \"" + spec.Text + "\"");
-    if (spec.Kind == TControlKind::Edit && !spec.Text.empty())
+    Log("Create " + Name(handle) + " in " + Name(desc.Parent) + " \"" + desc.Text + "\"");
+    if (desc.Kind == TControlKind::Edit && !desc.Text.empty())
         handle->Events.Change(); // a real box reports its first text too
     return handle;
 }
@@ -144,7 +144,7 @@ void TNullBackend::SetText(THandle control, std::string_view text)
 {
     control->Text = text;
     Log("SetText " + Name(control) + " " + std::string(text));
-    if (control->Spec.Kind == TControlKind::Edit)
+    if (control->Desc.Kind == TControlKind::Edit)
         control->Events.Change();
 }
 
@@ -205,9 +205,9 @@ void TNullBackend::StopTimer(TTimerId timer)
     Log("StopTimer " + std::to_string(timer));
 }
 
-bool TNullBackend::OpenFileDialog(THandle owner, const TOpenDialogSpec& spec, std::string& path)
+bool TNullBackend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path)
 {
-    LastOpenSpec = spec;
+    LastOpenSpec = desc;
     Log("OpenFileDialog " + Name(owner));
     if (OpenAnswers.empty())
         return false;

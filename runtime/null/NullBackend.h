@@ -16,7 +16,7 @@ namespace ui {
 
 struct TNativeControl {
     int Id = 0;
-    TControlSpec Spec;
+    TControlDesc Desc;
     TControlEvents Events;
     TRect Bounds;
     bool Visible = false;
@@ -39,7 +39,7 @@ public:
     std::deque<std::optional<std::string>> OpenAnswers;
     std::deque<std::optional<std::string>> FolderAnswers;
     // What the last open dialog was given.
-    TOpenDialogSpec LastOpenSpec;
+    TOpenDialogDesc LastOpenSpec;
     std::string LastFolderTitle;
     std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text
 
@@ -60,7 +60,7 @@ public:
 
     std::unique_ptr<keel::TMessageLoop> CreateMessageLoop() override;
     TRect ScreenSize() override { return Screen; }
-    THandle CreateControl(const TControlSpec& spec, TControlEvents events) override;
+    THandle CreateControl(const TControlDesc& desc, TControlEvents events) override;
     void DestroyControl(THandle control) override;
     void SetBounds(THandle control, TRect bounds) override;
     TRect GetBounds(THandle control) override { return control->Bounds; }
@@ -77,7 +77,7 @@ public:
     void SetProgressMarquee(THandle bar, bool moving) override;
     TTimerId StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(TTimerId timer) override;
-    bool OpenFileDialog(THandle owner, const TOpenDialogSpec& spec, std::string& path) override;
+    bool OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path) override;
     bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
     void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
 

@@ -275,7 +275,7 @@ TEST_F(WindowElements, EditReportsChangesButNotItsFirstText)
     core::RunStartStep();
 
     ui::TNativeControl* box = Backend.Find(TControlKind::Edit);
-    EXPECT_TRUE(box->Spec.ReadOnly) << "ReadOnly 0 means read-only";
+    EXPECT_TRUE(box->Desc.ReadOnly) << "ReadOnly 0 means read-only";
     EXPECT_EQ(box->Text, "initial");
     EXPECT_TRUE(out.Got.empty());
     EXPECT_EQ(var1.Pull().ToText(), "initial");
