@@ -66,6 +66,11 @@ struct TControlDesc {
     int MinWidth = 0;      // MainWindow: sizing limits, the initial size included
     int MinHeight = 0;
     bool SizeGrip = true; // StatusBar
+    // StringTable: a double-click or Enter edits the selected row's cells in place;
+    // Escape cancels, Enter or a click elsewhere keeps the texts. The edits change
+    // only the rows the table shows (the backend's copy), never the element's.
+    bool RowEditing = false;
+    std::string Icon; // MainWindow: the program's icon group resource; empty: the system's
 };
 
 // What a native control reports to its element. Every member holds a callable
@@ -128,6 +133,9 @@ public:
     virtual bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) = 0;
     // Not called MessageBox: <windows.h> makes that name a macro.
     virtual void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) = 0;
+    // The same with UTF-8 texts, for a fixed text that must read the same whatever
+    // the system's ANSI code page (owner may be nullptr: no window exists yet).
+    virtual void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) = 0;
 };
 
 // The installed backend (not owned). Window elements assert that there is one.

@@ -23,6 +23,7 @@ ui::TControlDesc TWVMainForm::Desc() const
     ui::TControlDesc desc;
     desc.Kind = ui::TControlKind::MainWindow;
     desc.Text = Caption;
+    desc.Icon = Icon;
     desc.MinWidth = MinWidth;
     desc.MinHeight = MinHeight;
     return desc;

@@ -12,6 +12,7 @@ class TWVMainForm : public TWVWindow {
 public:
     // Settings
     std::string Caption;
+    std::string Icon; // the program's icon group resource ("APPMARK"); empty: the system's
     int MinWidth = 0;
     int MinHeight = 0;
     uint8_t Position = 0; // 0: at Left, Top; 1: centred on the screen

@@ -22,9 +22,9 @@ void TWVProgressBar::doPosition(core::TData& value, uint16_t)
 
 void TWVProgressBar::doMax(core::TData& value, uint16_t)
 {
-    Top = ToInt32(value);
+    RangeMax = ToInt32(value);
     if (Realized())
-        UseBackend().SetProgressRange(Handle(), Top);
+        UseBackend().SetProgressRange(Handle(), RangeMax);
 }
 
 void TWVProgressBar::doStateMarquee(core::TData& value, uint16_t)
@@ -44,7 +44,7 @@ ui::TControlDesc TWVProgressBar::Desc() const
 void TWVProgressBar::AfterRealize()
 {
     ui::TBackend& backend = UseBackend();
-    backend.SetProgressRange(Handle(), Top);
+    backend.SetProgressRange(Handle(), RangeMax);
     backend.SetProgressPosition(Handle(), Pos);
     if (Moving)
         backend.SetProgressMarquee(Handle(), true);

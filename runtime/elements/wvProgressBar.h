@@ -16,7 +16,7 @@ public:
     void doStateMarquee(core::TData& value, uint16_t index);
 
     int32_t Position() const { return Pos; }
-    int32_t Max() const { return Top; }
+    int32_t Max() const { return RangeMax; }
     bool Marquee() const { return Moving; }
 
 protected:
@@ -25,6 +25,6 @@ protected:
 
 private:
     int32_t Pos = 0;
-    int32_t Top = 100;
+    int32_t RangeMax = 100; // not Top: that is the window's position setting
     bool Moving = false;
 };

@@ -61,6 +61,7 @@ ui::TControlDesc TWVStringTable::Desc() const
 {
     ui::TControlDesc desc;
     desc.Kind = ui::TControlKind::StringTable;
+    desc.RowEditing = RowEditing;
     return desc;
 }
 

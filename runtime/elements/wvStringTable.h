@@ -25,6 +25,7 @@ public:
     // Settings
     std::string Columns;
     char StrDelimiter = '\t';
+    bool RowEditing = false; // the user may edit the shown cells of a row in place
 
     explicit TWVStringTable(TWVWindow* parent) : TWVWindow(parent) {}
 

@@ -1,6 +1,10 @@
 // The headless backend: records calls and keeps control state in memory.
 #include "null/NullBackend.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 namespace ui {
 
 namespace {
@@ -51,7 +55,34 @@ std::string RectText(TRect r)
 
 constexpr int StatusBarHeight = 20;
 
+[[noreturn]] void Refuse(const std::string& why)
+{
+    std::fprintf(stderr, "null backend: %s\n", why.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Controls that show a text of their own.
+constexpr std::initializer_list<TControlKind> TextKinds = {TControlKind::MainWindow, TControlKind::Panel,
+                                                           TControlKind::Memo,       TControlKind::StatusBar,
+                                                           TControlKind::Button,     TControlKind::Edit};
+
 } // namespace
+
+void TNullBackend::OnWindowThread(const char* call) const
+{
+    if (std::this_thread::get_id() != WindowThread)
+        Refuse(std::string(call) + " called from another thread than the window thread");
+}
+
+void TNullBackend::Expect(THandle control, std::initializer_list<TControlKind> kinds, const char* call) const
+{
+    OnWindowThread(call);
+    if (control == nullptr)
+        Refuse(std::string(call) + " called without a control");
+    if (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), control->Desc.Kind) == kinds.end())
+        Refuse(std::string(call) + " called for " + Name(control));
+}
 
 std::string TNullBackend::Name(THandle control)
 {
@@ -85,6 +116,18 @@ void TNullBackend::Resize(THandle window, int width, int height)
     window->Events.Resize();
 }
 
+void TNullBackend::EditRow(THandle table, size_t row, const std::vector<std::string>& cells)
+{
+    Expect(table, {TControlKind::StringTable}, "EditRow");
+    if (!table->Desc.RowEditing)
+        Refuse("EditRow on a table without row editing");
+    if (row >= table->Rows.size())
+        Refuse("EditRow past the last row");
+    std::vector<std::string>& shown = table->Rows[row];
+    const size_t n = std::min({cells.size(), shown.size(), table->Columns.size()});
+    std::copy_n(cells.begin(), n, shown.begin());
+}
+
 void TNullBackend::FireTimers()
 {
     std::vector<TTimerId> ids;
@@ -106,6 +149,11 @@ std::unique_ptr<keel::TMessageLoop> TNullBackend::CreateMessageLoop()
 
 THandle TNullBackend::CreateControl(const TControlDesc& desc, TControlEvents events)
 {
+    OnWindowThread("CreateControl");
+    if ((desc.Parent == nullptr) != (desc.Kind == TControlKind::MainWindow))
+        Refuse("CreateControl: only a main window has no parent");
+    if (desc.Parent != nullptr)
+        Expect(desc.Parent, {TControlKind::MainWindow, TControlKind::Panel}, "CreateControl's parent");
     auto control = std::make_unique<TNativeControl>();
     control->Id = NextId++;
     control->Desc = desc;
@@ -117,39 +165,63 @@ THandle TNullBackend::CreateControl(const TControlDesc& desc, TControlEvents eve
     THandle handle = control.get();
     Controls[handle->Id] = std::move(control);
     Log("Create " + Name(handle) + " in " + Name(desc.Parent) + " \"" + desc.Text + "\"");
-    if (desc.Kind == TControlKind::Edit && !desc.Text.empty())
-        handle->Events.Change(); // a real box reports its first text too
-    return handle;
+    return handle; // no Change for the text a box is made with
 }
 
 void TNullBackend::DestroyControl(THandle control)
 {
+    Expect(control, {}, "DestroyControl");
     Log("Destroy " + Name(control));
     Controls.erase(control->Id);
 }
 
 void TNullBackend::SetBounds(THandle control, TRect bounds)
 {
+    Expect(control, {}, "SetBounds");
+    const bool resized = bounds.Width != control->Bounds.Width || bounds.Height != control->Bounds.Height;
     control->Bounds = bounds;
     Log("Bounds " + Name(control) + " " + RectText(bounds));
+    if (resized)
+        control->Events.Resize(); // so a panel lays its children out again
+}
+
+TRect TNullBackend::GetBounds(THandle control)
+{
+    Expect(control, {}, "GetBounds");
+    return control->Bounds;
+}
+
+TRect TNullBackend::ClientRect(THandle control)
+{
+    Expect(control, {}, "ClientRect");
+    return {0, 0, control->Bounds.Width, control->Bounds.Height};
 }
 
 void TNullBackend::SetVisible(THandle control, bool visible)
 {
+    Expect(control, {}, "SetVisible");
     control->Visible = visible;
     Log(std::string(visible ? "Show " : "Hide ") + Name(control));
 }
 
 void TNullBackend::SetText(THandle control, std::string_view text)
 {
+    Expect(control, TextKinds, "SetText");
     control->Text = text;
     Log("SetText " + Name(control) + " " + std::string(text));
     if (control->Desc.Kind == TControlKind::Edit)
         control->Events.Change();
 }
 
+std::string TNullBackend::GetText(THandle control)
+{
+    Expect(control, TextKinds, "GetText");
+    return control->Text;
+}
+
 void TNullBackend::SetListItems(THandle list, const std::vector<std::string>& items)
 {
+    Expect(list, {TControlKind::ListBox}, "SetListItems");
     list->Items = items;
     list->Selected = -1;
     Log("SetListItems " + Name(list) + " " + Join(items, '|'));
@@ -157,42 +229,49 @@ void TNullBackend::SetListItems(THandle list, const std::vector<std::string>& it
 
 void TNullBackend::AddColumn(THandle table, std::string_view name, int width)
 {
+    Expect(table, {TControlKind::StringTable}, "AddColumn");
     table->Columns.emplace_back(std::string(name), width);
     Log("AddColumn " + Name(table) + " " + std::string(name) + "=" + std::to_string(width));
 }
 
 void TNullBackend::AddRow(THandle table, const std::vector<std::string>& cells)
 {
+    Expect(table, {TControlKind::StringTable}, "AddRow");
     table->Rows.push_back(cells);
     Log("AddRow " + Name(table) + " " + Join(cells, '|'));
 }
 
 void TNullBackend::ClearRows(THandle table)
 {
+    Expect(table, {TControlKind::StringTable}, "ClearRows");
     table->Rows.clear();
     Log("ClearRows " + Name(table));
 }
 
 void TNullBackend::SetProgressRange(THandle bar, int32_t max)
 {
+    Expect(bar, {TControlKind::ProgressBar}, "SetProgressRange");
     bar->Max = max;
     Log("Range " + Name(bar) + " " + std::to_string(max));
 }
 
 void TNullBackend::SetProgressPosition(THandle bar, int32_t position)
 {
+    Expect(bar, {TControlKind::ProgressBar}, "SetProgressPosition");
     bar->Position = position;
     Log("Position " + Name(bar) + " " + std::to_string(position));
 }
 
 void TNullBackend::SetProgressMarquee(THandle bar, bool moving)
 {
+    Expect(bar, {TControlKind::ProgressBar}, "SetProgressMarquee");
     bar->Marquee = moving;
     Log("Marquee " + Name(bar) + " " + (moving ? "1" : "0"));
 }
 
 TTimerId TNullBackend::StartTimer(int intervalMs, std::function<void()> tick)
 {
+    OnWindowThread("StartTimer");
     const TTimerId id = NextTimer++;
     Timers[id] = std::move(tick);
     Log("StartTimer " + std::to_string(id) + " " + std::to_string(intervalMs));
@@ -201,12 +280,14 @@ TTimerId TNullBackend::StartTimer(int intervalMs, std::function<void()> tick)
 
 void TNullBackend::StopTimer(TTimerId timer)
 {
+    OnWindowThread("StopTimer");
     Timers.erase(timer);
     Log("StopTimer " + std::to_string(timer));
 }
 
 bool TNullBackend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path)
 {
+    OnWindowThread("OpenFileDialog");
     LastOpenSpec = desc;
     Log("OpenFileDialog " + Name(owner));
     if (OpenAnswers.empty())
@@ -221,6 +302,7 @@ bool TNullBackend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, st
 
 bool TNullBackend::BrowseFolderDialog(THandle owner, std::string_view title, std::string& path)
 {
+    OnWindowThread("BrowseFolderDialog");
     LastFolderTitle = title;
     Log("BrowseFolderDialog " + Name(owner));
     if (FolderAnswers.empty())
@@ -235,8 +317,16 @@ bool TNullBackend::BrowseFolderDialog(THandle owner, std::string_view title, std
 
 void TNullBackend::ShowMessageBox(THandle owner, std::string_view caption, std::string_view text)
 {
+    OnWindowThread("ShowMessageBox");
     MessageBoxes.emplace_back(std::string(caption), std::string(text));
     Log("MessageBox " + Name(owner) + " " + std::string(caption));
+}
+
+void TNullBackend::ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text)
+{
+    OnWindowThread("ShowMessageBoxUtf8");
+    MessageBoxes.emplace_back(std::string(caption), std::string(text));
+    Log("MessageBoxUtf8 " + Name(owner) + " " + std::string(caption));
 }
 
 } // namespace ui

@@ -1,15 +1,20 @@
 // The headless backend: controls are records in memory and every backend call is
 // logged, so that elements and containers can be tested without a display. Tests
-// act as the user through Click, Select, Type, Close, Drag, FireTimers and the
-// queued dialog answers.
+// act as the user through Click, Select, Type, Close, Drag, Resize, EditRow,
+// FireTimers and the queued dialog answers. Like a real window system it refuses
+// what a real backend could not do: a call from another thread than the one that
+// made the backend (the window thread), or a call for the wrong kind of control,
+// ends the process with a message.
 #pragma once
 #include "elements/Backend.h"
 
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ui {
@@ -41,7 +46,7 @@ public:
     // What the last open dialog was given.
     TOpenDialogDesc LastOpenSpec;
     std::string LastFolderTitle;
-    std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text
+    std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text (ANSI or UTF-8)
 
     // The n-th live control of a kind, in creation order; nullptr when none.
     TNativeControl* Find(TControlKind kind, int nth = 0);
@@ -54,6 +59,8 @@ public:
     void Close(THandle window) { window->Events.Close(); }
     void Drag(THandle splitter, int delta) { splitter->Events.Drag(delta); }
     void Resize(THandle window, int width, int height);
+    // In-place editing of a table row, confirmed: only the shown cells change.
+    void EditRow(THandle table, size_t row, const std::vector<std::string>& cells);
     // One tick of every running timer, in order of starting.
     void FireTimers();
     int RunningTimers() const { return static_cast<int>(Timers.size()); }
@@ -63,11 +70,11 @@ public:
     THandle CreateControl(const TControlDesc& desc, TControlEvents events) override;
     void DestroyControl(THandle control) override;
     void SetBounds(THandle control, TRect bounds) override;
-    TRect GetBounds(THandle control) override { return control->Bounds; }
-    TRect ClientRect(THandle control) override { return {0, 0, control->Bounds.Width, control->Bounds.Height}; }
+    TRect GetBounds(THandle control) override;
+    TRect ClientRect(THandle control) override;
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
-    std::string GetText(THandle control) override { return control->Text; }
+    std::string GetText(THandle control) override;
     void SetListItems(THandle list, const std::vector<std::string>& items) override;
     void AddColumn(THandle table, std::string_view name, int width) override;
     void AddRow(THandle table, const std::vector<std::string>& cells) override;
@@ -80,6 +87,7 @@ public:
     bool OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path) override;
     bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
     void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
+    void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) override;
 
     static std::string Name(THandle control);
 
@@ -88,6 +96,12 @@ private:
     std::map<TTimerId, std::function<void()>> Timers;
     int NextId = 1;
     TTimerId NextTimer = 1;
+    std::thread::id WindowThread = std::this_thread::get_id();
+
+    // The checks a real window system makes: the calling thread, and the kind of
+    // control a call needs.
+    void OnWindowThread(const char* call) const;
+    void Expect(THandle control, std::initializer_list<TControlKind> kinds, const char* call) const;
 
     void Log(std::string entry) { Calls.push_back(std::move(entry)); }
 };

@@ -98,19 +98,6 @@ inline bool HaveTool(const std::string& tool)
     return RunShell("command -v " + tool + " >/dev/null 2>&1").Exit == 0;
 }
 
-// True once the decoder inflates: a tiny deflated entry ("hello") comes out whole.
-inline bool DecoderInflates()
-{
-    ziptest::TEntrySpec e;
-    e.Name = "h";
-    e.Method = 8;
-    e.Data = ziptest::Hex("cb 48 cd c9 c9 07 00");
-    e.Plain = ziptest::Bytes("hello");
-    keel::TMemoryStream archive(ziptest::TZipBuilder().Add(e).Build());
-    keel::TMemoryStream out;
-    return ZipExtractEntry(&archive, &out) == ZipOk && out.View() == "hello";
-}
-
 // The event points of the element, in the order it publishes them.
 enum TPoint : uint16_t {
     PointStream,

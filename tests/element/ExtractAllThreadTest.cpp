@@ -54,13 +54,8 @@ TEST_F(UnZipAll, PeerArchivesGiveTheFilesOfUnzipAndExactProgress)
     const std::vector<TPeerArchive> archives = MakePeerArchives(dir, skipped);
     if (archives.empty())
         GTEST_SKIP() << skipped;
-    const bool inflates = DecoderInflates();
     for (const TPeerArchive& archive : archives) {
         SCOPED_TRACE(archive.Variant);
-        if (archive.Deflated && !inflates) {
-            std::printf("%s: not extracted, the decoder does not inflate yet\n", archive.Variant.c_str());
-            continue;
-        }
         TUnZipRig rig;
         rig.LoadZip(archive.Path.string());
         rig.Log->Got.clear();

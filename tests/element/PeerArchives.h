@@ -23,7 +23,6 @@ struct TPeerArchive {
     std::string Variant; // tool and options, e.g. "infozip_deflated"
     fs::path Path;
     std::vector<TPeerEntry> Entries;
-    bool Deflated = false; // holds deflated entries
 };
 
 // Makes the archives below dir. Variants whose tool is missing are left out;
@@ -42,7 +41,7 @@ inline std::vector<TPeerArchive> MakePeerArchives(const fs::path& dir, std::stri
     }
     for (const char* variant : {"infozip_stored", "infozip_deflated", "infozip_streamed", "python_stored",
                                 "python_deflated", "python_unseekable", "sevenzip_stored", "sevenzip_deflated"}) {
-        TPeerArchive archive{variant, dir / (std::string(variant) + ".zip"), {}, false};
+        TPeerArchive archive{variant, dir / (std::string(variant) + ".zip"), {}};
         std::ifstream manifest(dir / (std::string(variant) + ".manifest"));
         if (!manifest) {
             skipped += std::string(variant) + " (tool missing) ";
@@ -55,7 +54,6 @@ inline std::vector<TPeerArchive> MakePeerArchives(const fs::path& dir, std::stri
             fields >> e.Size >> e.CompressSize >> e.Method;
             for (int& part : e.Date)
                 fields >> part;
-            archive.Deflated = archive.Deflated || e.Method == 8;
             archive.Entries.push_back(e);
         }
         archives.push_back(std::move(archive));

@@ -16,7 +16,6 @@ TEST_F(PeerArchives, ListingAndEveryEntryInMemory)
     if (archives.empty())
         GTEST_SKIP() << skipped;
     const bool haveUnzip = HaveTool("unzip");
-    const bool inflates = DecoderInflates();
     for (const TPeerArchive& archive : archives) {
         SCOPED_TRACE(archive.Variant);
         ASSERT_EQ(archive.Entries.size(), 8u) << "the tree's files, folder entries left out";
@@ -24,9 +23,8 @@ TEST_F(PeerArchives, ListingAndEveryEntryInMemory)
         rig.LoadZip(archive.Path.string());
         EXPECT_EQ(rig.Log->Got, ExpectedListing(archive));
         EXPECT_EQ(rig.UnZip->FolderCount, 5) << "a\\b, a, bin, only\\folders\\deep, sp ace";
-        if (!haveUnzip || (archive.Deflated && !inflates)) {
-            std::printf("%s: entries not extracted (%s)\n", archive.Variant.c_str(),
-                        haveUnzip ? "the decoder does not inflate yet" : "unzip is not installed");
+        if (!haveUnzip) {
+            std::printf("%s: entries not extracted (unzip is not installed)\n", archive.Variant.c_str());
             continue;
         }
         for (const TPeerEntry& e : archive.Entries) {

@@ -380,6 +380,28 @@ TEST_F(WindowElements, TimerWithAutoStopTicksOnceAfterTheRunStep)
     EXPECT_FALSE(timer.Running());
 }
 
+TEST_F(WindowElements, APanelLaysOutItsRowAgainWhenItsParentResizesIt)
+{
+    TWVMainForm form;
+    form.Width = 1024;
+    form.MinHeight = 400;
+    form.Margin = 5;
+    TWVPanel row(&form);
+    row.Align = ui::TAlign::Top;
+    row.Height = 30;
+    TWVButton button(&row);
+    button.Align = ui::TAlign::Right;
+    button.Width = 100;
+    TWVEdit box(&row);
+    box.Align = ui::TAlign::Client;
+    core::RunStartStep();
+    EXPECT_EQ(Backend.Find(TControlKind::Panel)->Bounds, (TRect{5, 5, 1014, 30}));
+    EXPECT_EQ(Backend.Find(TControlKind::Button)->Bounds, (TRect{914, 0, 100, 30}));
+    EXPECT_EQ(Backend.Find(TControlKind::Edit)->Bounds, (TRect{0, 0, 914, 30}));
+    Backend.Resize(Backend.Find(TControlKind::MainWindow), 700, 400);
+    EXPECT_EQ(Backend.Find(TControlKind::Button)->Bounds, (TRect{590, 0, 100, 30}));
+}
+
 TEST_F(WindowElements, ButtonSendsItsValue)
 {
     TWVMainForm form;
