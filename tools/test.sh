@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, then the normal build and its tests, the
 # same under AddressSanitizer + UBSan, the thread-labelled tests under
-# ThreadSanitizer, the fuzz run and the Windows cross-build. Stops at the first
-# failure. QUILLON_BUILD names another build folder prefix (default build).
+# ThreadSanitizer, the fuzz run, the Windows cross-build and its programs under
+# wine. Stops at the first failure. QUILLON_BUILD names another build folder
+# prefix (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ensure-packages.sh
@@ -14,7 +15,7 @@ Packages=(
     zip unzip p7zip-full libarchive-tools python3
     zlib1g-dev libdeflate-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm
-    mingw-w64
+    mingw-w64 wine wine64 xvfb xauth imagemagick
 )
 ensure_packages "${Packages[@]}"
 
@@ -54,17 +55,12 @@ else
 fi
 
 step "fuzzing"
-if [ -f tests/fuzz/run.sh ]; then
-    bash tests/fuzz/run.sh
-else
-    echo "tests/fuzz/run.sh not present: skipped"
-fi
+bash tests/fuzz/run.sh
 
 step "Windows cross-build"
-if [ -f tools/cross-build.sh ]; then
-    bash tools/cross-build.sh
-else
-    echo "tools/cross-build.sh not present: skipped"
-fi
+bash tools/cross-build.sh
+
+step "Windows programs under wine"
+bash tests/wine/run.sh
 
 step "all tests passed"

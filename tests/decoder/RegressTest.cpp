@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 std::vector<fs::path> InputsIn(const fs::path& folder)
 {
     std::vector<fs::path> files;
-    if (fs::is_directory(folder))
-        for (const auto& item : fs::directory_iterator(folder))
-            if (item.is_regular_file() && item.path().filename() != "README.md")
-                files.push_back(item.path());
+    std::error_code missing; // a missing folder replays nothing, which fails below
+    for (const auto& item : fs::directory_iterator(folder, missing))
+        if (item.is_regular_file() && item.path().filename() != "README.md")
+            files.push_back(item.path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -37,6 +37,7 @@ std::vector<uint8_t> ReadFile(const fs::path& path)
 void ReplayFolder(const fs::path& folder)
 {
     const std::vector<fs::path> inputs = InputsIn(folder);
+    ASSERT_FALSE(inputs.empty()) << "nothing to replay in " << folder;
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.filename().string());
         const std::vector<uint8_t> bytes = ReadFile(input);
@@ -54,9 +55,7 @@ TEST(Regress, SavedCrashersGiveResultCodes)
 
 TEST(Regress, FuzzSeedsGiveResultCodes)
 {
-    const fs::path corpus = fs::path(QUILLON_TEST_DATA).parent_path() / "fuzz" / "corpus";
-    ASSERT_FALSE(InputsIn(corpus).empty()) << corpus;
-    ReplayFolder(corpus);
+    ReplayFolder(fs::path(QUILLON_TEST_DATA).parent_path() / "fuzz" / "corpus");
 }
 
 // A directory offset of 2 GiB or more is a negative position: nothing is read there,

@@ -1,0 +1,85 @@
+// What the Win32 control families share: the native record behind a ui::THandle,
+// the one HWND-to-control map, fonts, and each family's create and notify calls.
+// Only runtime/win32 includes this header (and with it <windows.h>).
+#pragma once
+#include "elements/Backend.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct TTableState; // Table.cpp
+
+struct TNativeControl {
+    HWND Hwnd = nullptr;
+    TControlKind Kind = TControlKind::Panel;
+    TControlEvents Events;
+    bool Creating = true; // no events while the control is made and filled
+    int MinWidth = 0;     // MainWindow: outer size limits for every sizing
+    int MinHeight = 0;
+    int BevelInner = 0;    // Panel
+    bool Vertical = false; // Splitter between left and right neighbours
+    POINT DragFrom{};      // Splitter: where the last drag step ended (screen)
+    std::string Caption;   // Panel: drawn centred
+    HFONT Font = nullptr;  // Panel: for the caption
+    std::unique_ptr<TTableState> Table;
+    TNativeControl(); // both in Table.cpp, where TTableState is complete
+    ~TNativeControl();
+};
+
+// The HWND-to-control map: every window we make is in it while it lives, so that
+// WM_COMMAND and WM_NOTIFY from a child find their control.
+TNativeControl* FindControl(HWND hwnd);
+void MapControl(HWND hwnd, TNativeControl* control);
+void UnmapControl(HWND hwnd);
+
+// A font kept for the life of the process (the same few are asked for again and again).
+HFONT FontFor(const TFont& font);
+// Window thread messages of our own.
+constexpr UINT MsgRunCalls = WM_APP + 1; // hidden window: run the posted calls
+constexpr UINT MsgQuit = WM_APP + 2;     // hidden window: end Run
+constexpr UINT MsgSyncRows = WM_APP + 3; // list view: show the rows added since
+constexpr UINT MsgEndEdit = WM_APP + 4;  // list view: close the row editors (wParam 1 keeps)
+
+// Family creators: each makes its window inside parent and fills the record.
+HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND parent);
+HWND CreateSplitter(TNativeControl& control, const TControlDesc& desc, HWND parent);
+HWND CreateListBox(const TControlDesc& desc, HWND parent);
+HWND CreateTextBox(const TControlDesc& desc, HWND parent); // Edit and Memo
+HWND CreateButton(const TControlDesc& desc, HWND parent);
+HWND CreateStatusBar(const TControlDesc& desc, HWND parent);
+HWND CreateProgressBar(const TControlDesc& desc, HWND parent);
+HWND CreateTable(TNativeControl& control, const TControlDesc& desc, HWND parent);
+
+// Notifications that a container passes on to the child they came from.
+void OnCommand(TNativeControl& child, WORD code);
+LRESULT OnTableNotify(TNativeControl& table, NMHDR* header);
+
+// Setters of the families.
+void SetTextBoxText(TNativeControl& box, std::string_view text);
+void SetStatusText(TNativeControl& bar, std::string_view text);
+std::string WindowText(HWND hwnd);
+void SetListBoxItems(HWND list, const std::vector<std::string>& items);
+void AddTableColumn(TNativeControl& table, std::string_view name, int width);
+void AddTableRow(TNativeControl& table, const std::vector<std::string>& cells);
+void ClearTableRows(TNativeControl& table);
+void SetMarquee(HWND bar, bool moving);
+// Row editing (TableEdit.cpp): open editors over the selected row, or close them.
+void BeginRowEdit(TNativeControl& table);
+void EndRowEdit(TNativeControl& table, bool keep);
+
+// The window thread's hidden window (MessageLoop.cpp): posted calls, quit, timers.
+HWND HiddenWindow();
+
+std::wstring WideFromUtf8(std::string_view text);
+
+} // namespace ui

@@ -1,0 +1,146 @@
+// StringTable: a virtual list view in report view. The rows live here; the list
+// view asks for each cell it draws (LVN_GETDISPINFO), so listing 65,000 entries adds
+// to a vector and tells the list view its new count once per burst.
+#include "win32/Table.h"
+#include "win32/Win32Backend.h"
+
+#include <cstring>
+
+namespace ui {
+
+TNativeControl::TNativeControl() = default;
+TNativeControl::~TNativeControl() = default;
+
+namespace {
+
+const std::string* Cell(const TTableState& table, int row, int column)
+{
+    if (row < 0 || static_cast<size_t>(row) >= table.Rows.size())
+        return nullptr;
+    const std::vector<std::string>& cells = table.Rows[static_cast<size_t>(row)];
+    return static_cast<size_t>(column) < cells.size() ? &cells[static_cast<size_t>(column)] : nullptr;
+}
+
+void CopyText(const std::string* text, char* out, int capacity)
+{
+    if (out == nullptr || capacity <= 0)
+        return;
+    const size_t n = text == nullptr ? 0 : std::min(text->size(), static_cast<size_t>(capacity - 1));
+    if (n > 0)
+        std::memcpy(out, text->data(), n);
+    out[n] = '\0';
+}
+
+void SyncRowCount(TNativeControl& table)
+{
+    TTableState& state = *table.Table;
+    state.SyncPending = false;
+    // Keeps the scroll position and repaints only what the new rows change.
+    SendMessageA(table.Hwnd, LVM_SETITEMCOUNT, state.Rows.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
+LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    auto& table = *reinterpret_cast<TNativeControl*>(data);
+    switch (message) {
+    case MsgSyncRows:
+        SyncRowCount(table);
+        return 0;
+    case MsgEndEdit:
+        EndRowEdit(table, wParam != 0);
+        return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+        EndRowEdit(table, true); // the editors would stay where the row was
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, TableProc, 0);
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND CreateTable(TNativeControl& control, const TControlDesc& desc, HWND parent)
+{
+    control.Table = std::make_unique<TTableState>();
+    control.Table->RowEditing = desc.RowEditing;
+    const TRect& b = desc.Bounds;
+    const DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+    HWND hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", style, b.Left, b.Top, b.Width, b.Height, parent,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_FLATSB | LVS_EX_INFOTIP | LVS_EX_DOUBLEBUFFER;
+    SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    SetWindowSubclass(hwnd, TableProc, 0, reinterpret_cast<DWORD_PTR>(&control));
+    return hwnd;
+}
+
+void TWin32Backend::AddColumn(THandle table, std::string_view name, int width)
+{
+    std::string text(name);
+    LVCOLUMNA column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = text.data();
+    column.iSubItem = table->Table->Columns;
+    SendMessageA(table->Hwnd, LVM_INSERTCOLUMNA, static_cast<WPARAM>(table->Table->Columns),
+                 reinterpret_cast<LPARAM>(&column));
+    ++table->Table->Columns;
+}
+
+void TWin32Backend::AddRow(THandle table, const std::vector<std::string>& cells)
+{
+    TTableState& state = *table->Table;
+    state.Rows.push_back(cells);
+    if (!state.SyncPending) {
+        // One count update for all rows added until the loop runs next.
+        state.SyncPending = true;
+        PostMessageA(table->Hwnd, MsgSyncRows, 0, 0);
+    }
+}
+
+void TWin32Backend::ClearRows(THandle table)
+{
+    EndRowEdit(*table, false);
+    table->Table->Rows.clear();
+    // At once: the list view must never ask for a row that is gone.
+    SendMessageA(table->Hwnd, LVM_SETITEMCOUNT, 0, 0);
+}
+
+LRESULT OnTableNotify(TNativeControl& table, NMHDR* header)
+{
+    TTableState& state = *table.Table;
+    switch (header->code) {
+    case LVN_GETDISPINFOA: {
+        LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+        if (item.mask & LVIF_TEXT)
+            CopyText(Cell(state, item.iItem, item.iSubItem), item.pszText, item.cchTextMax);
+        return 0;
+    }
+    case LVN_GETINFOTIPA: {
+        // The tip shows the whole row: the cells that a narrow column cuts off.
+        auto* tip = reinterpret_cast<NMLVGETINFOTIPA*>(header);
+        std::string text;
+        for (int c = 0; c < state.Columns; ++c)
+            if (const std::string* cell = Cell(state, tip->iItem, c))
+                text += (c > 0 ? "  " : "") + *cell;
+        CopyText(&text, tip->pszText, tip->cchTextMax);
+        return 0;
+    }
+    case NM_DBLCLK:
+    case NM_RETURN:
+        if (state.RowEditing)
+            BeginRowEdit(table);
+        return 0;
+    case LVN_BEGINSCROLL:
+        EndRowEdit(table, true);
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace ui

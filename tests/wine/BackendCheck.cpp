@@ -1,0 +1,213 @@
+// Checks of the Win32 backend in its own process, run under wine (or on Windows):
+// each check drives real controls through the backend and reads them back with
+// window messages. Prints one line per check; exits 1 when any failed.
+#include "win32/Win32Backend.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+int Failures = 0;
+
+void Check(bool ok, const char* what)
+{
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
+    std::fflush(stdout);
+    Failures += ok ? 0 : 1;
+}
+
+ui::TWin32Backend* Backend = nullptr;
+
+ui::THandle Make(ui::TControlKind kind, ui::THandle parent, ui::TControlEvents events = {}, std::string text = {})
+{
+    ui::TControlDesc desc;
+    desc.Kind = kind;
+    desc.Parent = parent;
+    desc.Text = std::move(text);
+    desc.Bounds = {0, 0, 300, 200};
+    desc.MinWidth = 600;
+    desc.MinHeight = 400;
+    desc.RowEditing = true;
+    return Backend->CreateControl(desc, std::move(events));
+}
+
+HWND Hwnd(ui::THandle control)
+{
+    return *reinterpret_cast<HWND*>(control); // the native record starts with its window
+}
+
+std::string ItemText(HWND list, int row, int column)
+{
+    char buffer[256] = {};
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+BOOL CALLBACK CollectEditors(HWND child, LPARAM out)
+{
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Edit") == 0)
+        reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+    return TRUE;
+}
+
+void Pump(keel::TMessageLoop& loop)
+{
+    for (int i = 0; i < 5; ++i)
+        loop.ProcessMessages();
+}
+
+} // namespace
+
+int main()
+{
+    ui::TWin32Backend backend;
+    Backend = &backend;
+    auto loop = backend.CreateMessageLoop();
+
+    // Main window: the minimum size holds from the first sizing on.
+    int closes = 0;
+    ui::TControlEvents mainEvents;
+    mainEvents.Close = [&] { ++closes; };
+    ui::THandle main = Make(ui::TControlKind::MainWindow, nullptr, mainEvents, "Check window");
+    ui::TRect first = backend.GetBounds(main);
+    Check(first.Width >= 600 && first.Height >= 400, "main window made at least 600 x 400");
+    SetWindowPos(Hwnd(main), nullptr, 0, 0, 100, 100, SWP_NOZORDER | SWP_NOMOVE);
+    ui::TRect shrunk = backend.GetBounds(main);
+    Check(shrunk.Width == 600 && shrunk.Height == 400, "sizing below the minimum stops at 600 x 400");
+    backend.SetBounds(main, {10, 10, 1024, 400});
+    backend.SetVisible(main, true);
+    PostMessageA(Hwnd(main), WM_CLOSE, 0, 0);
+    Pump(*loop);
+    Check(closes == 1 && IsWindow(Hwnd(main)), "closing reports Close and leaves the window to its element");
+
+    // Edit: no Change for the first text, one per SetText.
+    int changes = 0;
+    ui::TControlEvents editEvents;
+    editEvents.Change = [&] { ++changes; };
+    ui::THandle edit = Make(ui::TControlKind::Edit, main, editEvents, "first");
+    Check(changes == 0 && backend.GetText(edit) == "first", "an edit box reports no Change for its first text");
+    backend.SetText(edit, "second");
+    Check(changes == 1 && backend.GetText(edit) == "second", "SetText reports one Change");
+
+    // ListBox: 65,000 items in one update; a key press moves the selection.
+    std::vector<std::string> names;
+    for (int i = 0; i < 65000; ++i)
+        names.push_back("folder\\file" + std::to_string(i) + ".txt");
+    int32_t selected = -2;
+    ui::TControlEvents listEvents;
+    listEvents.Select = [&](int32_t item) { selected = item; };
+    ui::THandle list = Make(ui::TControlKind::ListBox, main, listEvents);
+    auto start = std::chrono::steady_clock::now();
+    backend.SetListItems(list, names);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("     65,000 list items in %lld ms\n", static_cast<long long>(ms.count()));
+    Check(SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) == 65000, "the list box holds 65,000 items");
+    SetFocus(Hwnd(list));
+    SendMessageA(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
+    Check(selected == 1, "the down arrow key moves the selection and reports it");
+
+    // StringTable: a virtual list view fed 65,000 rows.
+    ui::THandle table = Make(ui::TControlKind::StringTable, main);
+    for (const char* column : {"Date/Time", "FileSize", "CompSize", "Ratio", "FileName"})
+        backend.AddColumn(table, column, 80);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 65000; ++i)
+        backend.AddRow(table, {"07.05.2024  13:45:08", std::to_string(i), "1 Kb", "50%", names[size_t(i)]});
+    Pump(*loop);
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("     65,000 table rows in %lld ms\n", static_cast<long long>(ms.count()));
+    HWND view = Hwnd(table);
+    Check(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) == 65000, "the table shows 65,000 rows");
+    Check(ItemText(view, 64999, 4) == "folder\\file64999.txt", "the last row's name cell");
+
+    // Row editing: Enter opens one editor per cell; Enter keeps, Escape drops.
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(view, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&state));
+    for (bool keep : {true, false}) {
+        SetFocus(view);
+        SendMessageA(view, WM_KEYDOWN, VK_RETURN, 0);
+        std::vector<HWND> editors;
+        EnumChildWindows(view, CollectEditors, reinterpret_cast<LPARAM>(&editors));
+        Check(editors.size() == 5, "Enter opens five cell editors");
+        if (editors.size() != 5)
+            break;
+        SetWindowTextA(editors[4], keep ? "renamed.txt" : "dropped.txt");
+        SendMessageA(editors[4], WM_KEYDOWN, keep ? VK_RETURN : VK_ESCAPE, 0);
+        Pump(*loop);
+        editors.clear();
+        EnumChildWindows(view, CollectEditors, reinterpret_cast<LPARAM>(&editors));
+        Check(editors.empty() && ItemText(view, 3, 4) == "renamed.txt",
+              keep ? "Enter writes the cells back" : "Escape leaves the row as it was");
+    }
+    backend.ClearRows(table);
+    Check(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) == 0, "ClearRows empties the table");
+
+    // Progress: the marquee style comes and goes.
+    ui::THandle bar = Make(ui::TControlKind::ProgressBar, main);
+    backend.SetProgressRange(bar, 10);
+    backend.SetProgressPosition(bar, 4);
+    backend.SetProgressMarquee(bar, true);
+    Check((GetWindowLongPtrA(Hwnd(bar), GWL_STYLE) & PBS_MARQUEE) != 0, "the marquee sets PBS_MARQUEE");
+    backend.SetProgressMarquee(bar, false);
+    Check((GetWindowLongPtrA(Hwnd(bar), GWL_STYLE) & PBS_MARQUEE) == 0 &&
+              SendMessageA(Hwnd(bar), PBM_GETPOS, 0, 0) == 4,
+          "stopping it returns to the bar at its position");
+
+    // Post from a worker reaches the window thread inside a modal loop.
+    const DWORD windowThread = GetCurrentThreadId();
+    DWORD ranOn = 0;
+    std::thread worker([&] {
+        Sleep(300);
+        loop->Post([&] {
+            ranOn = GetCurrentThreadId();
+            if (HWND box = FindWindowA(nullptr, "Modal check"))
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+    });
+    MessageBoxA(nullptr, "closed by a posted call", "Modal check", MB_OK);
+    worker.join();
+    Check(ranOn == windowThread, "a call posted during a message box runs on the window thread");
+
+    // Quit from another thread; a pass of ProcessMessages keeps the quit for Run.
+    std::thread([&] { loop->Quit(); }).join();
+    loop->ProcessMessages();
+    loop->ProcessMessages();
+    bool ended = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !ended; ++i)
+            Sleep(50);
+        if (!ended) {
+            std::printf("FAIL Run did not return after Quit\n");
+            std::fflush(stdout);
+            ExitProcess(2);
+        }
+    });
+    loop->Run();
+    ended = true;
+    watchdog.join();
+    Check(true, "Run returns after a Quit that ProcessMessages saw first");
+
+    for (ui::THandle c : {bar, table, list, edit, main})
+        backend.DestroyControl(c);
+    std::printf("%s\n", Failures == 0 ? "all checks passed" : "some checks failed");
+    return Failures == 0 ? 0 : 1;
+}

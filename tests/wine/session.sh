@@ -1,0 +1,31 @@
+# Sourced: starts a virtual display and a fresh wine prefix inside the build folder
+# for the programs of tests/wine, and stops both when the sourcing shell exits.
+#   wine_session BUILD_DIR   sets DISPLAY, WINEPREFIX, WINEDEBUG and WINE (the wine64 loader)
+wine_session()
+{
+    local dir=$1
+    WINE=/usr/lib/wine/wine64
+    [ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEPREFIX="$(cd "$dir" && pwd)/wineprefix"
+    # a display number nobody else uses on this machine
+    local n
+    for n in $(seq 91 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    trap 'wine_session_end' EXIT
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    rm -rf "$WINEPREFIX"
+    echo "wine prefix $WINEPREFIX on display $DISPLAY"
+    "$WINE" wineboot --init >/dev/null 2>&1 || true
+    "${WINESERVER:-/usr/lib/wine/wineserver}" -w 2>/dev/null || true
+}
+
+wine_session_end()
+{
+    "${WINESERVER:-/usr/lib/wine/wineserver}" -k 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
