@@ -42,17 +42,13 @@ cmake --build "$build-asan" -j2
 ctest --test-dir "$build-asan" --output-on-failure -j2
 
 step "ThreadSanitizer build ($build-tsan), tests labelled thread"
-threadTests=$(ctest --test-dir "$build" -N -L thread | sed -n 's/^Total Tests: *//p')
-if [ "${threadTests:-0}" -eq 0 ]; then
-    echo "no test is labelled thread: skipped"
-else
-    configure_build "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_SANITIZE=thread
-    cmake --build "$build-tsan" -j2
-    # TSan needs the classic address layout; newer kernels randomise too many bits for it.
-    norandom=()
-    setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
-    "${norandom[@]}" ctest --test-dir "$build-tsan" --output-on-failure -j2 -L thread
-fi
+configure_build "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_SANITIZE=thread
+cmake --build "$build-tsan" -j2
+# TSan needs the classic address layout; newer kernels randomise too many bits for it.
+norandom=()
+setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
+# --no-tests=error: a thread test that went missing fails the run
+"${norandom[@]}" ctest --test-dir "$build-tsan" --output-on-failure -j2 -L thread --no-tests=error
 
 step "fuzzing"
 bash tests/fuzz/run.sh

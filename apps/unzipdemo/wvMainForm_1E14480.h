@@ -1,0 +1,42 @@
+// TClassMainForm_1E14480: the embedded-archive lister's main container. It
+// creates the main window and its elements, gives the UnZip element the archive
+// that the program carries (resource "STREAM0" of type 100), links them and
+// hosts the child container that fills the table (TClassMultiElement_205F210).
+// No logic of its own.
+#pragma once
+#include "core/Container.h"
+#include "elements/wvListBox.h"
+#include "elements/wvMainForm.h"
+#include "elements/wvMemo.h"
+#include "elements/wvStatusBar.h"
+#include "elements/wvStreamConvertor.h"
+#include "elements/wvStringTable.h"
+#include "elements/wvStyleXP.h"
+#include "wvMultiBase.h"
+#include "wvUnZIP.h"
+
+#include <cstdint>
+
+// Where the program keeps its archive among its resources.
+constexpr uint16_t EmbeddedArchiveType = 100;
+constexpr const char* EmbeddedArchiveName = "STREAM0";
+
+class TClassMainForm_1E14480 : public core::TContainer {
+public:
+    TClassMainForm_1E14480();
+    ~TClassMainForm_1E14480() override;
+
+    TWVMainForm* MainForm;
+    TWVStreamConvertor* StreamConvertor;
+    TWVUnZip* UnZIP;
+    TWVListBox* ListBox;
+    TWVMemo* Memo;
+    TWVStatusBar* StatusBar;
+    TWVStringTable* StringTable;
+    TWVMultiElement* MultiElement;
+    TWVStyleXP* StyleXP;
+};
+
+// The main container of the running lister: set as soon as its construction
+// starts, cleared when it is freed.
+extern TClassMainForm_1E14480* ClassMainForm_1E14480;

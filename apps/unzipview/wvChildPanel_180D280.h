@@ -1,0 +1,25 @@
+// TClassChildPanel_180D280: the browser's archive row. The path box, "Load ZIP
+// archive" with its open dialog, "UnZipAll to folder" and the progress bar.
+//   host doWork1..3 -> progress position, maximum, moving display
+//   host onEvent1   <- the chosen archive path;  host onEvent2 <- extract all
+//   host Var1       -> the path box's text
+#pragma once
+#include "elements/wvButton.h"
+#include "elements/wvDialogs.h"
+#include "elements/wvEdit.h"
+#include "elements/wvPanel.h"
+#include "elements/wvProgressBar.h"
+#include "wvMultiBase.h"
+
+class TClassChildPanel_180D280 : public TClassMultiBase {
+public:
+    TClassChildPanel_180D280(TWVMultiElement* host, core::TContainer* parent, TWVWindow* parentWindow);
+    ~TClassChildPanel_180D280() override;
+
+    TWVPanel* Panel1;
+    TWVButton* ButtonUnZipAll;
+    TWVButton* ButtonLoad;
+    TWVEdit* Edit;
+    TWVODialog* ODialog;
+    TWVProgressBar* ProgressBar;
+};

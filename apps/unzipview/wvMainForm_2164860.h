@@ -1,0 +1,42 @@
+// TClassMainForm_2164860: the archive browser's main container. It creates the
+// main window and the elements inside it, configures them, links them and hosts
+// the archive row (TClassChildPanel_180D280) and the destination row
+// (TClassChildPanel_180D330). No logic of its own.
+#pragma once
+#include "core/Container.h"
+#include "elements/wvArrayEnum.h"
+#include "elements/wvHub.h"
+#include "elements/wvListBox.h"
+#include "elements/wvMainForm.h"
+#include "elements/wvMemo.h"
+#include "elements/wvStatusBar.h"
+#include "elements/wvStrList.h"
+#include "elements/wvStreamConvertor.h"
+#include "elements/wvStringTable.h"
+#include "elements/wvStyleXP.h"
+#include "wvMultiBase.h"
+#include "wvUnZIP.h"
+
+class TClassMainForm_2164860 : public core::TContainer {
+public:
+    TClassMainForm_2164860();
+    ~TClassMainForm_2164860() override;
+
+    TWVMainForm* MainForm;
+    TWVStreamConvertor* StreamConvertor;
+    TWVUnZip* UnZIP;
+    TWVListBox* ListBox;
+    TWVMemo* Memo;
+    TWVMultiElement* ChildPanel_180D280; // host of the archive row
+    TWVMultiElement* ChildPanel_180D330; // host of the destination row
+    TWVStyleXP* StyleXP;
+    TWVStatusBar* StatusBar;
+    TWVStringTable* StringTable;
+    TWVStrList* StrList;
+    TWVHub* Hub;
+    TWVArrayEnum* ArrayEnum;
+};
+
+// The main container of the running browser: set as soon as its construction
+// starts, cleared when it is freed.
+extern TClassMainForm_2164860* ClassMainForm_2164860;
