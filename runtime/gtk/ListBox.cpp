@@ -1,0 +1,78 @@
+// The list box: a GtkListView over the row model, one label per visible row.
+#include "gtk/Native.h"
+#include "gtk/RowModel.h"
+
+namespace ui::gtk {
+
+namespace {
+
+void SetupLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer)
+{
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+    gtk_list_item_set_child(item, label);
+}
+
+void BindLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
+{
+    const auto* list = static_cast<TNativeControl*>(data);
+    const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
+    gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), list->Rows->Cell(row, 0).c_str());
+}
+
+void SelectionMoved(GtkSingleSelection* selection, GParamSpec*, gpointer data)
+{
+    auto* list = static_cast<TNativeControl*>(data);
+    const guint selected = gtk_single_selection_get_selected(selection);
+    if (list->Creating || list->Refilling || selected == GTK_INVALID_LIST_POSITION)
+        return;
+    list->Events.Select(static_cast<int32_t>(selected));
+}
+
+} // namespace
+
+// The selection over a row model; the list box and the table share it.
+GtkSingleSelection* NewRowSelection(TNativeControl& control)
+{
+    control.Rows = std::make_unique<TRowModel>();
+    GtkSingleSelection* selection = gtk_single_selection_new(G_LIST_MODEL(g_object_ref(control.Rows->Model())));
+    gtk_single_selection_set_autoselect(selection, FALSE);
+    gtk_single_selection_set_can_unselect(selection, TRUE);
+    control.Selection = selection;
+    return selection;
+}
+
+GtkWidget* NewScroller(GtkWidget* child)
+{
+    GtkWidget* scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_has_frame(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), child);
+    return scroller;
+}
+
+void MakeListBox(TNativeControl& control, const TControlDesc&)
+{
+    GtkSingleSelection* selection = NewRowSelection(control);
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    g_signal_connect(factory, "setup", G_CALLBACK(SetupLabel), nullptr);
+    g_signal_connect(factory, "bind", G_CALLBACK(BindLabel), &control);
+    GtkWidget* view = gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory);
+    g_signal_connect(selection, "notify::selected", G_CALLBACK(SelectionMoved), &control);
+    control.Inner = view;
+    control.Outer = NewScroller(view);
+}
+
+void ListSetItems(TNativeControl& list, const std::vector<std::string>& items)
+{
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(items.size());
+    for (const std::string& item : items)
+        rows.push_back({ToUtf8(item)});
+    list.Refilling = true; // clearing the selection is no move of the user's
+    gtk_single_selection_set_selected(list.Selection, GTK_INVALID_LIST_POSITION);
+    list.Rows->Replace(std::move(rows));
+    list.Refilling = false;
+}
+
+} // namespace ui::gtk

@@ -1,0 +1,132 @@
+// What the GTK backend's files share: the native control record, the backend class
+// and the helpers of each control family. Only runtime/gtk includes this header.
+#pragma once
+#include "elements/Backend.h"
+#include "gtk/Utf8Text.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+namespace gtk {
+class TRowModel;
+struct TTableEdit;
+} // namespace gtk
+
+struct TNativeControl {
+    TControlKind Kind = TControlKind::Panel;
+    TControlEvents Events;
+    TNativeControl* Parent = nullptr;
+    GtkWidget* Outer = nullptr;  // what the parent places (a scrolled window around a view, for instance)
+    GtkWidget* Inner = nullptr;  // the control itself
+    GtkWidget* Canvas = nullptr; // main window and panel: where the children go
+    TRect Bounds;
+    gtk::TShownText Text;
+    bool Creating = true; // no events while the control is made
+
+    // List box and table.
+    std::unique_ptr<gtk::TRowModel> Rows;
+    GtkSingleSelection* Selection = nullptr;
+    bool Refilling = false;
+    std::unique_ptr<gtk::TTableEdit> Edit; // table rows edited in place
+    // Progress bar.
+    int32_t Max = 100;
+    int32_t Position = 0;
+    guint Pulse = 0;
+    // Main window.
+    TNativeControl* StatusBar = nullptr;
+
+    TNativeControl();
+    ~TNativeControl();
+};
+
+namespace gtk {
+
+// The absolute-placement container (Canvas.cpp): each child sits where SetBounds put
+// it; a child marked as the bottom bar lies along the bottom edge. It reports every
+// change of its own size before it places the children.
+GtkWidget* NewCanvas(std::function<void()> resized);
+void CanvasPlace(GtkWidget* canvas, GtkWidget* child, TRect bounds);
+void CanvasSetBottomBar(GtkWidget* canvas, GtkWidget* bar, int height);
+void CanvasSetMinimum(GtkWidget* canvas, int width, int height);
+// The size the canvas was last given, or false before the first allocation.
+bool CanvasSize(GtkWidget* canvas, int& width, int& height);
+void CanvasRemove(GtkWidget* canvas, GtkWidget* child);
+
+// Colours and frames through one style sheet.
+void StyleControl(GtkWidget* widget, const TControlDesc& desc);
+void LoadBaseStyle();
+
+// Control families; each returns the record with Outer and Inner set.
+void MakeWindow(TNativeControl& control, const TControlDesc& desc);
+void MakePanel(TNativeControl& control, const TControlDesc& desc);
+void MakeSplitter(TNativeControl& control, const TControlDesc& desc);
+void MakeStatusBar(TNativeControl& control, const TControlDesc& desc);
+void MakeButton(TNativeControl& control, const TControlDesc& desc);
+void MakeEdit(TNativeControl& control, const TControlDesc& desc);
+void MakeMemo(TNativeControl& control, const TControlDesc& desc);
+void MakeListBox(TNativeControl& control, const TControlDesc& desc);
+void MakeStringTable(TNativeControl& control, const TControlDesc& desc);
+void MakeProgressBar(TNativeControl& control, const TControlDesc& desc);
+
+void SetWidgetText(TNativeControl& control, std::string_view text);
+std::string GetWidgetText(TNativeControl& control);
+
+void ListSetItems(TNativeControl& list, const std::vector<std::string>& items);
+void TableAddColumn(TNativeControl& table, std::string_view name, int width);
+void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells);
+void TableClearRows(TNativeControl& table);
+
+void ProgressSetRange(TNativeControl& bar, int32_t max);
+void ProgressSetPosition(TNativeControl& bar, int32_t position);
+void ProgressSetMarquee(TNativeControl& bar, bool moving);
+
+// Runs the context's loop until done is set (or the application quits): the modal
+// dialogs answer synchronously this way.
+void RunNested(const bool& done);
+bool LoopQuitRequested();
+
+} // namespace gtk
+
+class TGtkBackend final : public TBackend {
+public:
+    TGtkBackend();
+    ~TGtkBackend() override;
+
+    std::unique_ptr<keel::TMessageLoop> CreateMessageLoop() override;
+    TRect ScreenSize() override;
+    THandle CreateControl(const TControlDesc& desc, TControlEvents events) override;
+    void DestroyControl(THandle control) override;
+    void SetBounds(THandle control, TRect bounds) override;
+    TRect GetBounds(THandle control) override;
+    TRect ClientRect(THandle control) override;
+    void SetVisible(THandle control, bool visible) override;
+    void SetText(THandle control, std::string_view text) override;
+    std::string GetText(THandle control) override;
+    void SetListItems(THandle list, const std::vector<std::string>& items) override;
+    void AddColumn(THandle table, std::string_view name, int width) override;
+    void AddRow(THandle table, const std::vector<std::string>& cells) override;
+    void ClearRows(THandle table) override;
+    void SetProgressRange(THandle bar, int32_t max) override;
+    void SetProgressPosition(THandle bar, int32_t position) override;
+    void SetProgressMarquee(THandle bar, bool moving) override;
+    TTimerId StartTimer(int intervalMs, std::function<void()> tick) override;
+    void StopTimer(TTimerId timer) override;
+    bool OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path) override;
+    bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
+    void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
+    void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) override;
+
+private:
+    struct TTimer;
+    std::map<TTimerId, std::unique_ptr<TTimer>> Timers;
+    TTimerId NextTimer = 1;
+};
+
+} // namespace ui

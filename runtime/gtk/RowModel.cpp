@@ -1,0 +1,211 @@
+// A GListModel over a vector of text rows, with item objects made on demand.
+#include "gtk/RowModel.h"
+
+namespace ui::gtk {
+
+namespace {
+
+// One row as the views see it: just its position.
+struct QlnRow {
+    GObject Parent;
+    guint Index;
+};
+struct QlnRowClass {
+    GObjectClass Parent;
+};
+
+GType RowType()
+{
+    static GType type = 0;
+    if (type == 0) {
+        const GTypeInfo info{sizeof(QlnRowClass), nullptr, nullptr, nullptr, nullptr, nullptr, sizeof(QlnRow), 0,
+                             nullptr,             nullptr};
+        type = g_type_register_static(G_TYPE_OBJECT, "QlnRow", &info, GTypeFlags(0));
+    }
+    return type;
+}
+
+struct TRows {
+    std::vector<std::vector<std::string>> Cells;
+    std::vector<GObject*> Items; // made when asked for, one per shown row
+    guint Shown = 0;             // rows the views know of
+};
+
+struct QlnRows {
+    GObject Parent;
+    TRows* Rows;
+};
+struct QlnRowsClass {
+    GObjectClass Parent;
+};
+
+TRows& RowsOf(gpointer model)
+{
+    return *static_cast<QlnRows*>(model)->Rows;
+}
+
+GType ItemType(GListModel*)
+{
+    return RowType();
+}
+
+guint ItemCount(GListModel* model)
+{
+    return RowsOf(model).Shown;
+}
+
+gpointer GetItem(GListModel* model, guint position)
+{
+    TRows& rows = RowsOf(model);
+    if (position >= rows.Shown)
+        return nullptr;
+    GObject*& item = rows.Items[position];
+    if (item == nullptr) {
+        item = G_OBJECT(g_object_new(RowType(), nullptr));
+        reinterpret_cast<QlnRow*>(item)->Index = position;
+    }
+    return g_object_ref(item);
+}
+
+void DropItems(TRows& rows, size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < rows.Items.size(); ++i)
+        if (rows.Items[i] != nullptr) {
+            g_object_unref(rows.Items[i]);
+            rows.Items[i] = nullptr;
+        }
+}
+
+void RowsFinalize(GObject* object)
+{
+    TRows* rows = static_cast<QlnRows*>(static_cast<gpointer>(object))->Rows;
+    DropItems(*rows, 0, rows->Items.size());
+    delete rows;
+    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+}
+
+void ListModelInit(gpointer iface, gpointer)
+{
+    auto* list = static_cast<GListModelInterface*>(iface);
+    list->get_item_type = ItemType;
+    list->get_n_items = ItemCount;
+    list->get_item = GetItem;
+}
+
+GType RowsType()
+{
+    static GType type = 0;
+    if (type == 0) {
+        const GTypeInfo info{
+            sizeof(QlnRowsClass),
+            nullptr,
+            nullptr,
+            [](gpointer klass, gpointer) { G_OBJECT_CLASS(klass)->finalize = RowsFinalize; },
+            nullptr,
+            nullptr,
+            sizeof(QlnRows),
+            0,
+            [](GTypeInstance* instance, gpointer) { reinterpret_cast<QlnRows*>(instance)->Rows = new TRows; },
+            nullptr};
+        type = g_type_register_static(G_TYPE_OBJECT, "QlnRows", &info, GTypeFlags(0));
+        const GInterfaceInfo list{ListModelInit, nullptr, nullptr};
+        g_type_add_interface_static(type, G_TYPE_LIST_MODEL, &list);
+    }
+    return type;
+}
+
+const std::string Empty;
+
+} // namespace
+
+TRowModel::TRowModel() : Model_(G_LIST_MODEL(g_object_new(RowsType(), nullptr))) {}
+
+TRowModel::~TRowModel()
+{
+    if (Pending != 0)
+        g_source_remove(Pending);
+    g_object_unref(Model_);
+}
+
+guint TRowModel::RowOf(gpointer item)
+{
+    return static_cast<QlnRow*>(item)->Index;
+}
+
+void TRowModel::Replace(std::vector<std::vector<std::string>> cells)
+{
+    TRows& rows = RowsOf(Model_);
+    const guint removed = rows.Shown;
+    DropItems(rows, 0, rows.Items.size());
+    rows.Cells = std::move(cells);
+    rows.Shown = static_cast<guint>(rows.Cells.size());
+    rows.Items.assign(rows.Shown, nullptr);
+    if (removed != 0 || rows.Shown != 0)
+        g_list_model_items_changed(Model_, 0, removed, rows.Shown);
+}
+
+void TRowModel::Append(std::vector<std::string> row)
+{
+    RowsOf(Model_).Cells.push_back(std::move(row));
+    if (Pending == 0)
+        Pending = g_idle_add_full(
+            G_PRIORITY_HIGH_IDLE,
+            [](gpointer self) -> gboolean {
+                auto* model = static_cast<TRowModel*>(self);
+                model->Pending = 0;
+                model->Flush();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+}
+
+void TRowModel::Flush()
+{
+    TRows& rows = RowsOf(Model_);
+    const guint shown = rows.Shown;
+    const guint total = static_cast<guint>(rows.Cells.size());
+    if (total == shown)
+        return;
+    rows.Shown = total;
+    rows.Items.resize(total, nullptr);
+    g_list_model_items_changed(Model_, shown, 0, total - shown);
+}
+
+void TRowModel::Clear()
+{
+    Replace({});
+}
+
+guint TRowModel::Count() const
+{
+    return RowsOf(Model_).Shown;
+}
+
+const std::string& TRowModel::Cell(guint row, size_t column) const
+{
+    const TRows& rows = RowsOf(Model_);
+    if (row >= rows.Cells.size() || column >= rows.Cells[row].size())
+        return Empty;
+    return rows.Cells[row][column];
+}
+
+void TRowModel::SetCell(guint row, size_t column, std::string text)
+{
+    TRows& rows = RowsOf(Model_);
+    if (row >= rows.Cells.size())
+        return;
+    if (column >= rows.Cells[row].size())
+        rows.Cells[row].resize(column + 1);
+    rows.Cells[row][column] = std::move(text);
+}
+
+void TRowModel::Redraw(guint row)
+{
+    TRows& rows = RowsOf(Model_);
+    if (row >= rows.Shown)
+        return;
+    DropItems(rows, row, row + 1); // a new item object makes the views bind the row again
+    g_list_model_items_changed(Model_, row, 1, 1);
+}
+
+} // namespace ui::gtk

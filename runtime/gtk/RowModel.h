@@ -1,0 +1,41 @@
+// The rows of a list box or table as a GListModel, so that GtkListView and
+// GtkColumnView draw only the rows in sight. The texts stay in one vector; a row's
+// item object is made when a view asks for it. Rows added one by one reach the view
+// in one change, just before it next lays out.
+#pragma once
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+namespace ui::gtk {
+
+class TRowModel {
+public:
+    TRowModel();
+    ~TRowModel();
+    TRowModel(const TRowModel&) = delete;
+    TRowModel& operator=(const TRowModel&) = delete;
+
+    GListModel* Model() const { return Model_; }
+    // UTF-8 cells.
+    void Replace(std::vector<std::vector<std::string>> rows);
+    void Append(std::vector<std::string> row);
+    void Clear();
+    // Tells the views about rows appended since the last change.
+    void Flush();
+    guint Count() const;
+    const std::string& Cell(guint row, size_t column) const;
+    void SetCell(guint row, size_t column, std::string text);
+    // Makes the views draw a row again.
+    void Redraw(guint row);
+
+    // The row that an item of this model stands for.
+    static guint RowOf(gpointer item);
+
+private:
+    GListModel* Model_;
+    guint Pending = 0; // idle source that flushes, 0 when none
+};
+
+} // namespace ui::gtk

@@ -1,0 +1,36 @@
+// The one text policy of the GTK backend. The core keeps texts as bytes; GTK takes
+// UTF-8 only. A text that is valid UTF-8 goes to GTK as it is. Any other text is read
+// as code page 437, one byte to one character (the code page of ZIP names that are
+// not marked UTF-8; it gives every byte a visible character), with the ASCII half
+// unchanged so tabs and line ends keep working. A text read back from GTK is the
+// bytes that were last set when the control still shows what those bytes gave, and
+// otherwise the UTF-8 that the user typed (file names on Linux are UTF-8).
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ui::gtk {
+
+bool IsValidUtf8(std::string_view bytes);
+// Bytes as GTK shows them (see above).
+std::string ToUtf8(std::string_view bytes);
+// Code page 437, byte by byte, whatever the bytes are.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+// What a control was last given, so that reading it back returns the same bytes.
+struct TShownText {
+    std::string Bytes;
+    std::string Shown; // ToUtf8(Bytes)
+
+    // Remembers bytes and returns the UTF-8 to show.
+    const std::string& Set(std::string_view bytes)
+    {
+        Bytes = bytes;
+        Shown = ToUtf8(bytes);
+        return Shown;
+    }
+    // The bytes for what the control shows now.
+    std::string Read(std::string_view shown) const { return shown == Shown ? Bytes : std::string(shown); }
+};
+
+} // namespace ui::gtk
