@@ -16,6 +16,7 @@ Packages=(
     zlib1g-dev libdeflate-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm
     mingw-w64 wine wine64 xvfb xauth imagemagick
+    pkg-config libgtk-4-dev dbus at-spi2-core python3-pyatspi xdotool
 )
 ensure_packages "${Packages[@]}"
 
