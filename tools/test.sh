@@ -37,6 +37,9 @@ configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_BENCH=ON -DZIP_
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
 
+step "Linux programs end to end under Xvfb (screenshots in $build/screenshots)"
+bash tests/gtk/run.sh "$build"
+
 step "AddressSanitizer + UBSan build ($build-asan) and tests"
 configure_build "$build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_SANITIZE=address,undefined
 cmake --build "$build-asan" -j2

@@ -38,7 +38,8 @@ struct TNativeControl {
     // Progress bar.
     int32_t Max = 100;
     int32_t Position = 0;
-    guint Pulse = 0;
+    guint Pulse = 0;     // the marquee's timer
+    guint ShowLater = 0; // the timer that shows the latest position
     // Main window.
     TNativeControl* StatusBar = nullptr;
 
@@ -86,6 +87,7 @@ void TableClearRows(TNativeControl& table);
 void ProgressSetRange(TNativeControl& bar, int32_t max);
 void ProgressSetPosition(TNativeControl& bar, int32_t position);
 void ProgressSetMarquee(TNativeControl& bar, bool moving);
+void ProgressStop(TNativeControl& bar); // before the bar goes: its timers stop
 
 // Runs the context's loop until done is set (or the application quits): the modal
 // dialogs answer synchronously this way.

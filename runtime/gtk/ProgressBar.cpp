@@ -8,6 +8,10 @@ namespace ui::gtk {
 namespace {
 
 constexpr guint PulseMs = 100;
+// A worker may report thousands of positions a second, each waiting for the window
+// thread; drawing each would make every one wait for a frame. The bar shows the
+// latest position at most this often.
+constexpr guint ShowMs = 40;
 
 void ShowPosition(TNativeControl& bar)
 {
@@ -35,8 +39,19 @@ void ProgressSetRange(TNativeControl& bar, int32_t max)
 void ProgressSetPosition(TNativeControl& bar, int32_t position)
 {
     bar.Position = position;
-    if (bar.Pulse == 0)
-        ShowPosition(bar);
+    if (bar.Pulse != 0 || bar.ShowLater != 0)
+        return;
+    ShowPosition(bar);
+    bar.ShowLater = g_timeout_add(
+        ShowMs,
+        [](gpointer data) -> gboolean {
+            auto& bar = *static_cast<TNativeControl*>(data);
+            bar.ShowLater = 0;
+            if (bar.Pulse == 0)
+                ShowPosition(bar);
+            return G_SOURCE_REMOVE;
+        },
+        &bar);
 }
 
 void ProgressSetMarquee(TNativeControl& bar, bool moving)
@@ -55,6 +70,14 @@ void ProgressSetMarquee(TNativeControl& bar, bool moving)
         bar.Pulse = 0;
         ShowPosition(bar);
     }
+}
+
+void ProgressStop(TNativeControl& bar)
+{
+    ProgressSetMarquee(bar, false);
+    if (bar.ShowLater != 0)
+        g_source_remove(bar.ShowLater);
+    bar.ShowLater = 0;
 }
 
 } // namespace ui::gtk

@@ -36,7 +36,7 @@ void LoadBaseStyle()
         canvas .splitter { background-color: alpha(currentColor, 0.08); }
         canvas .statusbar { border-top: 1px solid alpha(currentColor, 0.15); padding: 0 6px; }
         canvas columnview > listview > row { min-height: 0; }
-        canvas columnview > listview > row > cell { padding: 1px 4px; }
+        canvas columnview > listview > row > cell { padding: 1px 2px; }
         canvas columnview > header > button { padding: 1px 4px; }
         canvas columnview entry { min-height: 0; padding: 0 2px; }
         canvas listview > row { padding: 1px 4px; min-height: 0; }
@@ -264,7 +264,7 @@ THandle TGtkBackend::CreateControl(const TControlDesc& desc, TControlEvents even
 void TGtkBackend::DestroyControl(THandle control)
 {
     if (control->Kind == TControlKind::ProgressBar)
-        gtk::ProgressSetMarquee(*control, false);
+        gtk::ProgressStop(*control);
     if (control->Parent != nullptr && control->Parent->StatusBar == control)
         control->Parent->StatusBar = nullptr;
     if (GtkWidget* parent = gtk_widget_get_parent(control->Outer); parent != nullptr && control->Parent != nullptr &&

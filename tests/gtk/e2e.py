@@ -1,0 +1,402 @@
+#!/usr/bin/python3
+# End-to-end tests of the Linux programs: drives the real unzipview and unzipdemo
+# through the accessibility interface (AT-SPI) as a user would, with keystrokes and
+# clicks from xdotool where a user would type or click. Needs a display and an
+# accessibility bus (tests/gtk/run.sh provides both).
+# Usage: e2e.py BUILD_DIR
+import ctypes
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+import pyatspi
+
+BUILD = os.path.abspath(sys.argv[1])
+BIN = os.path.join(BUILD, "bin")
+SHOTS = os.path.join(BUILD, "screenshots")
+WORK = tempfile.mkdtemp(prefix="quillon-e2e-")
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def wait_for(what, probe, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            value = probe()
+            if value:
+                return value
+        except Exception:
+            pass
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+# ---- the accessibility tree -------------------------------------------------
+
+def walk(acc):
+    try:
+        yield acc
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                yield from walk(child)
+    except Exception:
+        return
+
+
+def find(root, role, name=None):
+    return [a for a in walk(root) if a.getRoleName() == role and (name is None or a.name == name)]
+
+
+def text_of(acc):
+    t = acc.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def labels(acc):
+    return [text_of(a) for a in find(acc, "label")]
+
+
+def app_of(process):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.get_process_id() == process.pid:
+            return app
+    return None
+
+
+def window(app, title):
+    for i in range(app.childCount):
+        w = app.getChildAtIndex(i)
+        if w is not None and w.name == title:
+            return w
+    return None
+
+
+# ---- X: window ids, focus, close, screenshots -------------------------------
+
+def x_window(title):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                         capture_output=True, text=True).stdout.split()
+    return out[-1] if out else None
+
+
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close_window(wid):
+    """What a window manager's close button sends: WM_DELETE_WINDOW."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    event = XClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = int(wid)
+    event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.data[1] = 0  # CurrentTime
+    x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def screenshot(title, name):
+    os.makedirs(SHOTS, exist_ok=True)
+    path = os.path.join(SHOTS, name)
+    subprocess.run(["import", "-window", x_window(title), path], check=True)
+    print("      screenshot " + path, flush=True)
+
+
+def centre(acc):
+    # No window manager: the window sits at the screen's origin, so window
+    # coordinates are screen coordinates.
+    e = acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    return str(e.x + e.width // 2), str(e.y + e.height // 2)
+
+
+# ---- the programs -----------------------------------------------------------
+
+class Program:
+    def __init__(self, name, *args):
+        self.name = name
+        self.process = subprocess.Popen([os.path.join(BIN, name), *args], cwd=WORK)
+        self.app = wait_for(name + " on the accessibility bus", lambda: app_of(self.process))
+        self.main = wait_for(name + "'s window", lambda: window(self.app, "Quillon v1.0"))
+        wait_for(name + "'s X window", lambda: x_window("Quillon v1.0"))
+
+    def status(self):
+        canvas = self.main.getChildAtIndex(0)
+        for i in range(canvas.childCount):
+            child = canvas.getChildAtIndex(i)
+            if child.getRoleName() == "label":
+                return text_of(child)
+        return None
+
+    def list_items(self):
+        return labels(find(self.main, "list", "GtkListView")[0])
+
+    def list_view(self):
+        return find(self.main, "list", "GtkListView")[0]
+
+    def table_rows(self):
+        return [[text_of(l) for l in find(row, "label")] for row in self.table_row_widgets()]
+
+    def table_row_widgets(self):
+        # The rows in sight, top to bottom: the view keeps a few more out of sight,
+        # and a row drawn again may come last in the tree.
+        view = find(self.main, "tree table", "GtkColumnView")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        shown = []
+        for row in find(find(self.main, "list", "GtkColumnListView")[0], "table row"):
+            e = row.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+            if e.height > 0 and e.y >= view.y and e.y + e.height <= view.y + view.height + 1:
+                shown.append((e.y, row))
+        return [row for _, row in sorted(shown, key=lambda item: item[0])]
+
+    def memo(self):
+        return text_of(find(self.main, "text", "GtkTextView")[0])
+
+    def select(self, index):
+        self.list_view().querySelection().selectChild(index)
+
+    def button(self, caption):
+        return find(self.main, "push button", caption)[0]
+
+    def entries(self):
+        return find(self.main, "text", "GtkEntry")
+
+    def close(self, timeout=10):
+        close_window(x_window("Quillon v1.0"))
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return None
+
+
+# ---- archives ---------------------------------------------------------------
+
+HELLO = b"Hello from Quillon.\r\nA second line.\r\n"
+CONTENTS = {
+    "hello.txt": HELLO,
+    "docs/readme.txt": b"Read me first.\r\n" * 40,
+    "docs/zero.bin": b"before\0after",
+    "na\u00efve.txt": "UTF-8 name: na\u00efve".encode("utf-8"),
+    "cafX.txt": b"A name in code page 437.\r\n",
+}
+
+
+def summary_counts(program, files):
+    return ("FileCount-%d" % files) in (program.status() or "").replace(" ", "")
+
+
+def make_small_archive(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in CONTENTS.items():
+            z.writestr(name, data)
+    # "cafX.txt" becomes "caf\x82.txt": 0x82 is e-acute in code page 437, and the
+    # entry has no UTF-8 flag, as old archivers wrote names.
+    raw = open(path, "rb").read().replace(b"cafX.txt", b"caf\x82.txt")
+    open(path, "wb").write(raw)
+
+
+def expected_on_disk():
+    out = {}
+    for name, data in CONTENTS.items():
+        key = name.encode("utf-8").replace(b"cafX", b"caf\x82")
+        out[key] = data
+    return out
+
+
+def files_below(root):
+    found = {}
+    for folder, _, names in os.walk(os.fsencode(root)):
+        for n in names:
+            p = os.path.join(folder, n)
+            found[os.path.relpath(p, os.fsencode(root))] = open(p, "rb").read()
+    return found
+
+
+def make_large_archive(path, count, size):
+    line = b"The quick brown fox jumps over the lazy dog, entry %05d, line %05d.\n"
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+        for i in range(count):
+            data = b"".join(line % (i, k) for k in range(size // 64))
+            z.writestr("part%02d/file%05d.txt" % (i % 10, i), data)
+
+
+# ---- the tests --------------------------------------------------------------
+
+def edit_row(view, index, text, key, by_keyboard=False):
+    """Opens the edit boxes of a table row (a double-click, or a click and Enter),
+    types text into its first box and presses key."""
+    x, y = centre(view.table_row_widgets()[index])
+    if by_keyboard:
+        xdotool("mousemove", x, y, "click", "1")
+        time.sleep(0.3)
+        xdotool("key", "Return")
+    else:
+        xdotool("mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1")
+    wait_for("the edit boxes", lambda: [len(find(r, "text", "GtkEntry")) for r in view.table_row_widgets()].count(5) == 1)
+    time.sleep(0.3)  # the first box takes the focus once it is drawn
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", "10", text)
+    xdotool("key", key)
+
+
+def test_browser():
+    archive = os.path.join(WORK, "sample.zip")
+    make_small_archive(archive)
+    view = Program("unzipview")
+
+    # Choosing the archive in the open dialog.
+    view.button("Load ZIP archive").queryAction().doAction(0)
+    wait_for("the open dialog", lambda: window(view.app, "Open Dialog"))
+    dialog = wait_for("the open dialog's X window", lambda: x_window("Open Dialog"))
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("type", "--delay", "10", archive)
+    xdotool("key", "Return")
+    wait_for("the summary", lambda: summary_counts(view, 5))
+    status = view.status()
+    check(status.endswith(archive), "status bar ends with the archive's path: " + status)
+
+    # The list and the table.
+    names = ["hello.txt", "docs\\readme.txt", "docs\\zero.bin", "na\u00efve.txt", "caf\u00e9.txt"]
+    check(view.list_items() == names, "list shows the names in archive order: %r" % view.list_items())
+    rows = view.table_rows()
+    check(len(rows) >= 2 and len(rows[0]) == 5, "table rows have five cells")
+    check(rows[0][4] == "hello.txt" and rows[1][4] == "docs\\readme.txt", "table rows follow the list: %r" % rows[:2])
+    check(rows[0][1] == "37 Byte", "size cell: %r" % rows[0][1])
+
+    # Selecting names shows their content.
+    view.select(0)
+    wait_for("hello.txt in the memo", lambda: view.memo().startswith("Hello from Quillon."))
+    check(view.memo().replace("\r\n", "\n") == HELLO.decode().replace("\r\n", "\n"), "memo shows hello.txt")
+    view.select(2)
+    wait_for("zero.bin in the memo", lambda: view.memo() == "before")
+    check(view.memo() == "before", "memo ends at the zero byte")
+    view.select(4)
+    wait_for("the CP437-named entry", lambda: view.memo().startswith("A name in code page 437."))
+    check(True, "an entry with a code page 437 name opens")
+    view.select(3)
+    wait_for("the UTF-8-named entry", lambda: view.memo().startswith("UTF-8 name"))
+    check(True, "an entry with a UTF-8 name opens")
+    view.select(0)
+    wait_for("hello.txt again", lambda: view.memo().startswith("Hello"))
+    screenshot("Quillon v1.0", "unzipview.png")
+
+    # Editing a table row in place: a double-click or Enter opens one box per cell;
+    # Enter writes the texts back; Escape leaves the row as it was.
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+    before = view.table_rows()
+    edit_row(view, 0, "edited", "Return")
+    wait_for("the edited row", lambda: view.table_rows()[0][0] == "edited")
+    after = view.table_rows()
+    check(after[0] == ["edited"] + before[0][1:], "Enter writes the first cell back: %r" % after[0])
+    check(after[1:] == before[1:], "other rows unchanged")
+    check(view.list_items() == names, "the list is unchanged by the edit")
+    edit_row(view, 1, "thrown away", "Escape", by_keyboard=True)
+    wait_for("the row without boxes", lambda: not find(view.main, "text", "GtkEntry")[2:])
+    check(view.table_rows()[1] == before[1], "Escape leaves the row as it was: %r" % view.table_rows()[1])
+
+    # Typing a destination and extracting everything.
+    destination = os.path.join(WORK, "out folder")
+    dest_box = view.entries()[1]
+    dest_box.queryEditableText().setTextContents(destination)
+    time.sleep(0.3)
+    view.button("UnZipAll to folder").queryAction().doAction(0)
+    expected = expected_on_disk()
+    wait_for("the extracted files", lambda: files_below(destination) == expected)
+    check(files_below(destination) == expected, "extract all writes every entry with its content")
+
+    code = view.close()
+    check(code == 0, "unzipview closes and ends with 0 (got %r)" % code)
+
+
+def test_close_during_extraction():
+    archive = os.path.join(WORK, "large.zip")
+    count = 6000
+    make_large_archive(archive, count, 8192)
+    view = Program("unzipview", archive)  # the archive as the first argument
+    wait_for("the summary", lambda: summary_counts(view, count), timeout=30)
+    check(view.list_items()[0] == "part00\\file00000.txt", "the argument's archive is listed at start")
+    destination = os.path.join(WORK, "interrupted")
+    view.entries()[1].queryEditableText().setTextContents(destination)
+    time.sleep(0.3)
+    view.button("UnZipAll to folder").queryAction().doAction(0)
+    wait_for("the first files", lambda: sum(len(f) for _, _, f in os.walk(destination)) >= 50)
+    started = time.time()
+    code = view.close(timeout=10)
+    took = time.time() - started
+    check(code == 0, "closing during an extraction ends the program (code %r, %.2f s)" % (code, took))
+    written = files_below(destination)
+    print("      %d of %d files were written" % (len(written), count), flush=True)
+    with zipfile.ZipFile(archive) as z:
+        bad = [n for n, data in written.items() if z.read(n.decode().replace(os.sep, "/")) != data]
+    check(not bad, "no partial file is left behind (%d incomplete)" % len(bad))
+
+
+def test_demo():
+    demo = Program("unzipdemo")
+    wait_for("the summary", lambda: "FileCount - " in (demo.status() or ""))
+    items = demo.list_items()
+    check(len(items) > 3, "unzipdemo lists its embedded archive at start: %r" % items[:4])
+    rows = demo.table_rows()
+    check(rows and rows[0][4] == items[0], "its table follows its list")
+    demo.select(0)
+    wait_for("the first entry's text", lambda: len(demo.memo()) > 100)
+    check(True, "selecting a name shows the entry's text")
+    screenshot("Quillon v1.0", "unzipdemo.png")
+    code = demo.close()
+    check(code == 0, "unzipdemo closes (code %r)" % code)
+
+
+def test_info_box():
+    process = subprocess.Popen([os.path.join(BIN, "unzipview"), "/ih"], cwd=WORK)
+    app = wait_for("unzipview /ih", lambda: app_of(process))
+    box = wait_for("the information box", lambda: window(app, "Weaver Info"))
+    check("Сделано в Weaver." in labels(box), "/ih shows the information text: %r" % labels(box))
+    check(window(app, "Quillon v1.0") is None, "/ih opens no main window")
+    find(box, "push button")[0].queryAction().doAction(0)
+    check(process.wait(timeout=10) == 0, "the program ends when the box is closed")
+
+
+def main():
+    try:
+        for test in (test_browser, test_close_during_extraction, test_demo, test_info_box):
+            print("== " + test.__name__, flush=True)
+            try:
+                test()
+            except Exception as e:
+                check(False, "%s: %s" % (test.__name__, e))
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
