@@ -370,6 +370,21 @@ def test_demo():
     wait_for("the first entry's text", lambda: len(demo.memo()) > 100)
     check(True, "selecting a name shows the entry's text")
     screenshot("Quillon v1.0", "unzipdemo.png")
+
+    # Dragging the splitter right of the list widens the list by as much.
+    def list_width():
+        return find(demo.main, "scroll pane")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS).width
+    before = list_width()
+    bar = find(demo.main, "separator")[0]
+    x, y = centre(bar)
+    xdotool("mousemove", x, y, "mousedown", "1")
+    for step in range(1, 6):
+        xdotool("mousemove", str(int(x) + 12 * step), y)
+        time.sleep(0.05)
+    xdotool("mouseup", "1")
+    wait_for("the wider list", lambda: list_width() == before + 60, timeout=5)
+    check(list_width() == before + 60, "dragging the splitter 60 pixels widens the list from %d to %d" % (before, list_width()))
+
     code = demo.close()
     check(code == 0, "unzipdemo closes (code %r)" % code)
 
