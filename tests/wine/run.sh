@@ -1,13 +1,58 @@
 #!/usr/bin/env bash
 # Runs the Windows programs of the x86_64 cross-build under wine on a virtual
-# display: the backend checks, then (when built) the end-to-end tests of the two
-# programs. Fails on the first failure.
+# display: the backend checks, the date comparison, then the end-to-end tests
+# that drive unzipview.exe and unzipdemo.exe. Screenshots go to $dir/e2e/.
+# Fails on the first failure.
 #   QUILLON_BUILD  build folder prefix (default build): uses $QUILLON_BUILD-mingw64
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${QUILLON_BUILD:-build}-mingw64
 source tests/wine/session.sh
 wine_session "$dir"
+bin=$dir/bin
+
+# A Linux path as the same file under wine's drive Z:.
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+
+# Runs a program of ours under wine; takes the screenshots it asks for meanwhile.
+run_wine()
+{
+    timeout 300 "$WINE" "$@" &
+    local pid=$! request
+    while kill -0 "$pid" 2>/dev/null; do
+        for request in "$work"/*.request; do
+            [ -e "$request" ] || continue
+            import -window root -crop "$(head -n1 "$request")" +repage "${request%.request}.png"
+            rm -f "$request"
+            touch "${request%.request}.done"
+        done
+        sleep 0.2
+    done
+    wait "$pid"
+}
+
+work=$dir/e2e
+rm -rf "$work"
+mkdir -p "$work/src/docs/notes" "$work/src/empty-folder"
+# The sample archive: text files in nested folders, stored and deflated, a folder entry.
+printf 'Quillon reads ZIP archives.\r\n' >"$work/src/readme.txt"
+seq 1 2000 | sed 's/$/ lines of text that deflate well/' >"$work/src/docs/long.txt"
+printf 'first line\nsecond line\n' >"$work/src/docs/notes/two lines.txt"
+head -c 3000 /dev/urandom | base64 >"$work/src/random.txt"
+(cd "$work/src" && zip -q -r ../sample.zip readme.txt docs empty-folder random.txt)
+zipinfo -1 "$work/sample.zip" | grep -v '/$' | sed 's#/#\\#g' >"$work/names.txt"
 
 echo "== backend checks"
-timeout 300 "$WINE" "$dir/bin/backend_check.exe"
+timeout 300 "$WINE" "$bin/backend_check.exe"
+echo "== DOS dates: the element beside CoDosDateTimeToFileTime + FileTimeToSystemTime"
+timeout 300 "$WINE" "$bin/dos_date_check.exe" | grep -v '^ok'
+
+echo "== unzipview end to end"
+run_wine "$bin/drive.exe" view "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview /ih"
+run_wine "$bin/drive.exe" info "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipdemo end to end"
+run_wine "$bin/drive.exe" demo "$(winpath "$bin/unzipdemo.exe")" "$(winpath "$work")"
+echo "== unzipdemo /ih"
+run_wine "$bin/drive.exe" info "$(winpath "$bin/unzipdemo.exe")" "$(winpath "$work")"
+echo "screenshots: $(ls "$work"/*.png | tr '\n' ' ')"

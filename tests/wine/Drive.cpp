@@ -1,0 +1,261 @@
+// The automation: drives unzipview.exe and unzipdemo.exe through window messages as
+// a user would, and checks what their windows show and what lands on disk.
+//   drive view  EXE FOLDER   FOLDER holds sample.zip, names.txt (its file entries in
+//                            order, '\' separators) and src\ (the files it was made of)
+//   drive info  EXE FOLDER   "/ih": the information box and no main window
+//   drive demo  EXE FOLDER   the embedded archive is listed at start
+//   drive bench EXE ZIP      listing time of ZIP and the window's longest answer time
+// FOLDER also receives the screenshots (through the script that runs us).
+#include "Remote.h"
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace remote;
+
+namespace {
+
+constexpr char MainCaption[] = "Quillon v1.0";
+
+struct TBrowser {
+    HWND Main, List, Memo, Table, Status, Progress, PathBox, DestBox;
+};
+
+TBrowser Find(HWND main)
+{
+    TBrowser b{main, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    b.List = Children(main, "ListBox").at(0);
+    b.Table = Children(main, "SysListView32").at(0);
+    b.Status = Children(main, "msctls_statusbar32").at(0);
+    const auto bars = Children(main, "msctls_progress32");
+    b.Progress = bars.empty() ? nullptr : bars[0];
+    for (HWND edit : Children(main, "Edit")) {
+        const auto style = GetWindowLongW(edit, GWL_STYLE);
+        if (GetParent(edit) == b.Table)
+            continue; // a row editor
+        if (style & ES_MULTILINE)
+            b.Memo = edit;
+        else if (style & ES_READONLY)
+            b.PathBox = edit;
+        else
+            b.DestBox = edit;
+    }
+    Expect(b.Memo != nullptr, "the window has its list, table, status bar and text pane");
+    return b;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string WithoutCr(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(WithoutCr(line));
+    return lines;
+}
+
+// Presses "Load ZIP archive", fills the open dialog with path and confirms it.
+void OpenArchive(TProgram& program, const TBrowser& b, const std::string& path)
+{
+    Press(ChildWithText(b.Main, "Button", L"Load ZIP archive"));
+    HWND dialog = program.WaitWindow("Open Dialog", "#32770");
+    HWND name = GetDlgItem(dialog, 0x47c); // the file name box: cmb13, or edt1 in older layouts
+    if (name == nullptr)
+        name = GetDlgItem(dialog, 0x480);
+    Expect(name != nullptr, "the open dialog \"Open Dialog\" has a file name box");
+    SetText(name, Wide(path));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+void WaitListed(const TBrowser& b)
+{
+    if (!WaitFor([&] { return !Text(b.Status).empty(); }, 30000))
+        Fail("the status bar never showed the summary");
+}
+
+int ViewScenario(const std::string& exe, const std::string& folder)
+{
+    const std::vector<std::string> names = Lines(folder + "\\names.txt");
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::wstring fallback = Wide(std::string(temp) + "UnZIPTMP");
+    Expect(WaitFor([&] { return Text(b.DestBox) == fallback; }, 5000),
+           "the destination box shows the temporary folder + UnZIPTMP");
+
+    OpenArchive(program, b, folder + "\\sample.zip");
+    WaitListed(b);
+    Expect(Text(b.PathBox) == Wide(folder + "\\sample.zip"), "the path box shows the chosen archive");
+    Expect(Count(b.List) == int(names.size()) && Count(b.Table) == int(names.size()),
+           "one list item and one table row per file entry (" + std::to_string(names.size()) + ")");
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (ListBoxItem(b.List, int(k)) != Wide(names[k]) ||
+            Cell(program.Process(), b.Table, int(k), 4) != Wide(names[k]))
+            Fail("item " + std::to_string(k) + " is not " + names[k]);
+    }
+    Expect(true, "list items and table names follow the archive's order");
+    Expect(Text(b.Status).find(L"sample.zip") != std::wstring::npos, "the status bar summary names the archive");
+
+    // Selecting names with the keyboard shows each entry in the text pane.
+    for (size_t k = 0; k < std::min<size_t>(names.size(), 3); ++k) {
+        Key(b.List, VK_DOWN);
+        const std::string expected = WithoutCr(ReadFile(folder + "\\src\\" + names[k]));
+        if (!WaitFor([&] { return WithoutCr(Narrow(Text(b.Memo))) == expected; }, 5000))
+            Fail("the text pane does not show " + names[k]);
+    }
+    Expect(true, "the arrow keys select entries and the text pane shows their content");
+
+    // In-place editing of the first table row changes only what the table shows.
+    Key(b.Table, VK_DOWN);
+    const int row = static_cast<int>(SendMessageW(b.Table, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    Key(b.Table, VK_RETURN);
+    std::vector<HWND> editors;
+    WaitFor([&] { return (editors = Children(b.Table, "Edit")).size() == 5; }, 5000);
+    Expect(row >= 0 && editors.size() == 5, "Enter on a table row opens one edit box per cell");
+    SetText(editors[4], L"edited in place");
+    Key(editors[4], VK_RETURN);
+    Expect(WaitFor([&] { return Children(b.Table, "Edit").empty(); }, 5000) &&
+               Cell(program.Process(), b.Table, row, 4) == L"edited in place" &&
+               ListBoxItem(b.List, row) == Wide(names[size_t(row)]),
+           "Enter writes the cells back into the table, and only there");
+
+    // Extract everything into a typed folder.
+    const std::string out = folder + "\\out";
+    SetText(b.DestBox, Wide(out));
+    Press(ChildWithText(b.Main, "Button", L"UnZipAll to folder"));
+    const int entries = static_cast<int>(names.size());
+    Expect(WaitFor([&] { return SendMessageW(b.Progress, PBM_GETRANGE, FALSE, 0) == entries; }, 10000),
+           "the progress bar's maximum becomes the entry count");
+    auto allWritten = [&] {
+        for (const std::string& name : names)
+            if (ReadFile(out + "\\" + name) != ReadFile(folder + "\\src\\" + name))
+                return false;
+        return true;
+    };
+    Expect(WaitFor(allWritten, 30000), "every entry is written below the typed folder, byte for byte");
+    Expect(WaitFor([&] { return SendMessageW(b.Progress, PBM_GETPOS, 0, 0) == 0; }, 10000),
+           "the progress bar returns to 0 at the end");
+
+    Screenshot(folder, "unzipview", b.Main);
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
+int InfoScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "/ih");
+    HWND box = program.WaitWindow("Weaver Info", "#32770");
+    // "Сделано в Weaver." whatever the ANSI code page
+    const std::wstring expected = L"\x0421\x0434\x0435\x043b\x0430\x043d\x043e \x0432 Weaver.";
+    bool found = false;
+    for (HWND text : Children(box, "Static"))
+        found = found || Text(text) == expected;
+    Expect(found, "\"/ih\" shows the information box with its text");
+    Expect(!program.HasWindow(MainCaption), "and no main window");
+    std::string name = exe.substr(exe.find_last_of("\\/") + 1);
+    name.resize(name.size() - 4); // without ".exe"
+    Screenshot(folder, "infobox-" + name, box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    Expect(program.WaitExit() == 0, "closing the box ends the program");
+    return 0;
+}
+
+int DemoScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    WaitListed(b);
+    const int n = Count(b.List);
+    Expect(n > 0 && Count(b.Table) == n, "the embedded archive is listed: " + std::to_string(n) + " entries");
+    for (int k = 0; k < n; ++k)
+        if (Cell(program.Process(), b.Table, k, 4) != ListBoxItem(b.List, k))
+            Fail("table row " + std::to_string(k) + " does not describe list item " + std::to_string(k));
+    Expect(true, "table row k describes list item k");
+    bool shown = false;
+    for (int k = 0; k < std::min(n, 5) && !shown; ++k) {
+        Key(b.List, VK_DOWN);
+        shown = WaitFor([&] { return !Text(b.Memo).empty(); }, 2000);
+    }
+    Expect(shown, "selecting a name shows its content");
+    Screenshot(folder, "unzipdemo", b.Main);
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
+int BenchScenario(const std::string& exe, const std::string& zip)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    OpenArchive(program, b, zip);
+    const auto start = std::chrono::steady_clock::now();
+    // Meanwhile a second thread asks the window for an answer every few milliseconds.
+    std::atomic<bool> listed{false};
+    std::atomic<long long> longest{0};
+    std::thread probe([&] {
+        while (!listed) {
+            const auto asked = std::chrono::steady_clock::now();
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(b.Main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+            const auto us =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked);
+            longest = std::max<long long>(longest, us.count());
+            Sleep(5);
+        }
+    });
+    // Listed: the summary is shown and list and table hold every entry.
+    WaitFor([&] { return !Text(b.Status).empty() && Count(b.List) == Count(b.Table); }, 120000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    listed = true;
+    probe.join();
+    std::printf("listed %d entries (%d table rows) in %lld ms; longest answer to a message %.1f ms\n", Count(b.List),
+                Count(b.Table), static_cast<long long>(ms.count()), longest / 1000.0);
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    program.WaitExit();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::printf("usage: drive view|info|demo|bench EXE FOLDER-or-ZIP\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    if (mode == "view")
+        return ViewScenario(argv[2], argv[3]);
+    if (mode == "info")
+        return InfoScenario(argv[2], argv[3]);
+    if (mode == "demo")
+        return DemoScenario(argv[2], argv[3]);
+    if (mode == "bench")
+        return BenchScenario(argv[2], argv[3]);
+    std::printf("unknown mode %s\n", mode.c_str());
+    return 2;
+}
