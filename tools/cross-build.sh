@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Cross-builds the tree for Windows with MinGW-w64: 32-bit (the shipping target) into
 # build-mingw32/ and 64-bit (the one run under wine) into build-mingw64/. Tests are not
-# built when cross-compiling; quillon.exe, the libraries and the programs are. Fails
-# when an .exe would need a MinGW runtime DLL next to it.
+# built when cross-compiling; quillon.exe, the libraries, the programs and the
+# programs that tests/wine/run.sh runs under wine are. Fails when a program is
+# missing or an .exe would need a DLL that Windows does not bring.
 #   QUILLON_BUILD  build folder prefix (default build): $QUILLON_BUILD-mingw32, -mingw64
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ensure-packages.sh
 ensure_packages mingw-w64 cmake ninja-build
 
+# What every Windows since XP has: the programs may import these and nothing else.
+WindowsDlls='(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|advapi32|shlwapi|msvcrt|ws2_32)\.dll'
 prefix=${QUILLON_BUILD:-build}
 for target in i686:mingw32 x86_64:mingw64; do
     arch=${target%%:*}
@@ -18,15 +21,18 @@ for target in i686:mingw32 x86_64:mingw64; do
         -DCMAKE_BUILD_TYPE=Release -DZIP_SANITIZE=
     cmake --build "$dir" -j2
 
-    exes=("$dir"/bin/*.exe)
-    [ -e "${exes[0]}" ] || { echo "no .exe was built in $dir/bin" >&2; exit 1; }
-    for exe in "${exes[@]}"; do
+    for program in unzipview unzipdemo; do
+        [ -f "$dir/bin/$program.exe" ] || { echo "$program.exe was not built in $dir/bin" >&2; exit 1; }
+    done
+    for exe in "$dir"/bin/*.exe; do
         # only DLLs that every Windows has may be imported
         dlls=$("$arch-w64-mingw32-objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
         echo "$exe imports: $dlls"
-        if grep -qiE 'libstdc|libgcc|libwinpthread' <<<"$dlls"; then
-            echo "$exe needs a MinGW runtime DLL" >&2
-            exit 1
-        fi
+        for dll in $dlls; do
+            if ! grep -qixE "$WindowsDlls" <<<"$dll"; then
+                echo "$exe needs $dll, which Windows does not have" >&2
+                exit 1
+            fi
+        done
     done
 done

@@ -32,7 +32,10 @@ struct TNativeControl {
     std::string Caption;   // Panel: drawn centred
     HFONT Font = nullptr;  // Panel: for the caption
     std::unique_ptr<TTableState> Table;
-    TNativeControl(); // both in Table.cpp, where TTableState is complete
+    std::vector<std::string> PendingItems; // ListBox: items still to add, a chunk per loop turn
+    size_t NextItem = 0;
+    bool FillPosted = false; // a MsgFillList for this list is on its way
+    TNativeControl();        // both in Table.cpp, where TTableState is complete
     ~TNativeControl();
 };
 
@@ -49,6 +52,7 @@ constexpr UINT MsgRunCalls = WM_APP + 1; // hidden window: run the posted calls
 constexpr UINT MsgQuit = WM_APP + 2;     // hidden window: end Run
 constexpr UINT MsgSyncRows = WM_APP + 3; // list view: show the rows added since
 constexpr UINT MsgEndEdit = WM_APP + 4;  // list view: close the row editors (wParam 1 keeps)
+constexpr UINT MsgFillList = WM_APP + 5; // hidden window: the next chunk of list box items (wParam: HWND)
 
 // Family creators: each makes its window inside parent and fills the record.
 HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND parent);
@@ -68,7 +72,8 @@ LRESULT OnTableNotify(TNativeControl& table, NMHDR* header);
 void SetTextBoxText(TNativeControl& box, std::string_view text);
 void SetStatusText(TNativeControl& bar, std::string_view text);
 std::string WindowText(HWND hwnd);
-void SetListBoxItems(HWND list, const std::vector<std::string>& items);
+// Adds the next chunk of a list box's pending items (MsgFillList).
+void ContinueListFill(HWND list);
 void AddTableColumn(TNativeControl& table, std::string_view name, int width);
 void AddTableRow(TNativeControl& table, const std::vector<std::string>& cells);
 void ClearTableRows(TNativeControl& table);

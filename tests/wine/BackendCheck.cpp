@@ -57,6 +57,13 @@ std::string ItemText(HWND list, int row, int column)
     return buffer;
 }
 
+std::string ListBoxText(HWND list, int index)
+{
+    char buffer[256] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
 BOOL CALLBACK CollectEditors(HWND child, LPARAM out)
 {
     char name[32] = {};
@@ -113,11 +120,23 @@ int main()
     ui::TControlEvents listEvents;
     listEvents.Select = [&](int32_t item) { selected = item; };
     ui::THandle list = Make(ui::TControlKind::ListBox, main, listEvents);
+    // A refill drops what a fill under way would still add.
+    backend.SetListItems(list, names);
+    backend.SetListItems(list, {"a", "b", "c"});
+    Pump(*loop);
+    Check(SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) == 3, "a refill replaces a fill under way");
     auto start = std::chrono::steady_clock::now();
     backend.SetListItems(list, names);
+    const auto atOnce = SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0);
+    int turns = 0;
+    for (; SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) < 65000 && turns < 1000; ++turns)
+        loop->ProcessMessages();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    std::printf("     65,000 list items in %lld ms\n", static_cast<long long>(ms.count()));
+    std::printf("     65,000 list items in %lld ms, over %d turns of the loop\n", static_cast<long long>(ms.count()),
+                turns);
+    Check(atOnce > 0 && atOnce < 65000, "a long list goes in a chunk at a time");
     Check(SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) == 65000, "the list box holds 65,000 items");
+    Check(ListBoxText(Hwnd(list), 64999) == "folder\\file64999.txt", "in order");
     SetFocus(Hwnd(list));
     SendMessageA(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
     SendMessageA(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
