@@ -5,6 +5,8 @@
 //   drive info  EXE FOLDER   "/ih": the information box and no main window
 //   drive demo  EXE FOLDER   the embedded archive is listed at start
 //   drive bench EXE ZIP      listing time of ZIP and the window's longest answer time
+//   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
+//                            beside ZIP (the picture in the README)
 // FOLDER also receives the screenshots (through the script that runs us).
 #include "Remote.h"
 
@@ -239,6 +241,21 @@ int BenchScenario(const std::string& exe, const std::string& zip)
     return 0;
 }
 
+int ShotScenario(const std::string& exe, const std::string& zip)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    OpenArchive(program, b, zip);
+    WaitListed(b);
+    for (int k = 0; k < 3; ++k)
+        Key(b.List, VK_DOWN);
+    Sleep(500);
+    Screenshot(zip.substr(0, zip.find_last_of("\\/")), "browser", b.Main);
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    return program.WaitExit() == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -256,6 +273,8 @@ int main(int argc, char** argv)
         return DemoScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
+    if (mode == "shot")
+        return ShotScenario(argv[2], argv[3]);
     std::printf("unknown mode %s\n", mode.c_str());
     return 2;
 }

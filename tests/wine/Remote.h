@@ -59,8 +59,8 @@ template <class F> bool WaitFor(F done, int timeoutMs = 20000)
     return done();
 }
 
-// Asks the script that runs us for a screenshot of window (as it lies on the
-// screen), saved as name.png in folder, and waits until it is taken.
+// Asks the script that runs us for a screenshot of window's client area (as it
+// lies on the screen), saved as name.png in folder, and waits until it is taken.
 void Screenshot(const std::string& folder, const std::string& name, HWND window);
 
 std::wstring Wide(const std::string& text);
