@@ -61,15 +61,6 @@ inline std::map<std::string, std::string> FilesBelow(const fs::path& dir)
     return files;
 }
 
-// Our paths in the element's form: '\' separators.
-inline std::string Backslashed(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 // The lines of the null backend's log that begin with prefix.
 inline std::vector<std::string> CallsStarting(const std::vector<std::string>& calls, std::string_view prefix)
 {

@@ -9,7 +9,6 @@
 #include "wvChildPanel_180D330.h"
 #include "wvMainForm_2164860.h"
 
-using apptest::CallsStarting;
 using apptest::FilesBelow;
 using apptest::WriteFile;
 

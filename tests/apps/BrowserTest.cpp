@@ -8,7 +8,6 @@
 #include "wvChildPanel_180D330.h"
 #include "wvMainForm_2164860.h"
 
-using apptest::Backslashed;
 using apptest::CallsStarting;
 using apptest::WriteFile;
 
@@ -261,6 +260,22 @@ TEST_F(TBrowserTest, ASecondArchiveReplacesTheFirst)
     EXPECT_EQ(Shown(Form->Memo), "second entry"); // not cleared by opening
     SelectName(0);
     EXPECT_EQ(Shown(Form->Memo), "only");
+}
+
+TEST_F(TBrowserTest, EditingARowInPlaceChangesOnlyWhatTheTableShows)
+{
+    const auto archive = WriteFile(apptest::ThisTestDir() / "three.zip", ThreeEntries());
+    Start();
+    Choose(archive);
+    const std::vector<std::string> listed = Form->StringTable->Row(1);
+    Backend.EditRow(Form->StringTable->Handle(), 1, {"edited date", "edited size"});
+    std::vector<std::string> shown = listed;
+    shown[0] = "edited date";
+    shown[1] = "edited size";
+    EXPECT_EQ(Rows(Form->StringTable)[1], shown);
+    EXPECT_EQ(Form->StringTable->Row(1), listed);
+    SelectName(1);
+    EXPECT_EQ(Shown(Form->Memo), "second entry");
 }
 
 TEST_F(TBrowserTest, FreesItsElementsInReverseOrder)

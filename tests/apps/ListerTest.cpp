@@ -7,9 +7,6 @@
 
 #include <algorithm>
 
-using apptest::Backslashed;
-using apptest::CallsStarting;
-
 namespace {
 
 namespace fs = std::filesystem;
