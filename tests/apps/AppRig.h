@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -130,12 +131,20 @@ inline int RunProgram(const std::function<int()>& entry, std::vector<std::functi
             App->Post([next, k] { next.Run(k + 1); });
         }
     };
-    std::thread poster([&steps] {
+    // The poster must be done with the loop before the program can end and free it,
+    // so the first step waits until Post has returned.
+    std::atomic<bool> posted{false};
+    std::thread poster([&steps, &posted] {
         keel::TApplication* app = nullptr;
         while ((app = keel::TApplication::Instance()) == nullptr)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const TStepper first{app, &steps};
-        app->Post([first] { first.Run(0); });
+        app->Post([first, &posted] {
+            while (!posted.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            first.Run(0);
+        });
+        posted.store(true, std::memory_order_release);
     });
     const int exitCode = entry();
     poster.join();
