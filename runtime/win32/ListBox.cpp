@@ -1,6 +1,6 @@
 // ListBox: one item per line of the element's list; a selection moved by mouse or
-// keys reaches Select. A long list goes in a chunk per turn of the message loop,
-// so the window repaints and answers while 65,000 names are added.
+// keys reaches Select. A long list goes in a chunk at a time from a timer, so the
+// window repaints and answers input while 65,000 names are added.
 #include "win32/Native.h"
 #include "win32/Win32Backend.h"
 
@@ -10,7 +10,14 @@ namespace ui {
 
 namespace {
 
-constexpr size_t ChunkItems = 2000; // about 10 ms of LB_ADDSTRING calls
+constexpr size_t ChunkItems = 4000;    // about 20 ms of LB_ADDSTRING calls
+constexpr UINT_PTR FillTimer = 0x5149; // on the list box itself; its own timers use small ids
+
+void CALLBACK FillNext(HWND hwnd, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(hwnd, timer);
+    ContinueListFill(hwnd);
+}
 
 void AddChunk(TNativeControl& list)
 {
@@ -23,8 +30,10 @@ void AddChunk(TNativeControl& list)
     SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (list.NextItem < list.PendingItems.size()) {
-        if (!list.FillPosted) // one request in flight, also across a refill
-            list.FillPosted = PostMessageA(HiddenWindow(), MsgFillList, reinterpret_cast<WPARAM>(hwnd), 0) != FALSE;
+        // A timer, not a posted message: the loop takes posted messages before input
+        // and paint, so a chain of them would freeze the window until the end.
+        // Setting it again while it runs only restarts it.
+        SetTimer(hwnd, FillTimer, USER_TIMER_MINIMUM, FillNext);
         return;
     }
     list.PendingItems.clear();
@@ -59,10 +68,8 @@ void TWin32Backend::SetListItems(THandle list, const std::vector<std::string>& i
 void ContinueListFill(HWND hwnd)
 {
     // The list may have gone, or been refilled, since the chunk was asked for.
-    if (TNativeControl* list = FindControl(hwnd); list != nullptr) {
-        list->FillPosted = false;
+    if (TNativeControl* list = FindControl(hwnd); list != nullptr)
         AddChunk(*list);
-    }
 }
 
 } // namespace ui

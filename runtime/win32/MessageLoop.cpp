@@ -46,9 +46,6 @@ LRESULT CALLBACK HiddenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case MsgRunCalls:
         RunPostedCalls();
         return 0;
-    case MsgFillList:
-        ContinueListFill(reinterpret_cast<HWND>(wParam));
-        return 0;
     case MsgQuit:
         PostQuitMessage(0);
         return 0;

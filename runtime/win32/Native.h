@@ -34,8 +34,7 @@ struct TNativeControl {
     std::unique_ptr<TTableState> Table;
     std::vector<std::string> PendingItems; // ListBox: items still to add, a chunk per loop turn
     size_t NextItem = 0;
-    bool FillPosted = false; // a MsgFillList for this list is on its way
-    TNativeControl();        // both in Table.cpp, where TTableState is complete
+    TNativeControl(); // both in Table.cpp, where TTableState is complete
     ~TNativeControl();
 };
 
@@ -52,7 +51,6 @@ constexpr UINT MsgRunCalls = WM_APP + 1; // hidden window: run the posted calls
 constexpr UINT MsgQuit = WM_APP + 2;     // hidden window: end Run
 constexpr UINT MsgSyncRows = WM_APP + 3; // list view: show the rows added since
 constexpr UINT MsgEndEdit = WM_APP + 4;  // list view: close the row editors (wParam 1 keeps)
-constexpr UINT MsgFillList = WM_APP + 5; // hidden window: the next chunk of list box items (wParam: HWND)
 
 // Family creators: each makes its window inside parent and fills the record.
 HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND parent);
@@ -72,7 +70,7 @@ LRESULT OnTableNotify(TNativeControl& table, NMHDR* header);
 void SetTextBoxText(TNativeControl& box, std::string_view text);
 void SetStatusText(TNativeControl& bar, std::string_view text);
 std::string WindowText(HWND hwnd);
-// Adds the next chunk of a list box's pending items (MsgFillList).
+// Adds the next chunk of a list box's pending items.
 void ContinueListFill(HWND list);
 void AddTableColumn(TNativeControl& table, std::string_view name, int width);
 void AddTableRow(TNativeControl& table, const std::vector<std::string>& cells);

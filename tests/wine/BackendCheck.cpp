@@ -129,12 +129,14 @@ int main()
     backend.SetListItems(list, names);
     const auto atOnce = SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0);
     int turns = 0;
-    for (; SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) < 65000 && turns < 1000; ++turns)
+    for (; SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) < 65000 && turns < 5000; ++turns) {
         loop->ProcessMessages();
+        Sleep(1);
+    }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::printf("     65,000 list items in %lld ms, over %d turns of the loop\n", static_cast<long long>(ms.count()),
                 turns);
-    Check(atOnce > 0 && atOnce < 65000, "a long list goes in a chunk at a time");
+    Check(atOnce > 0 && atOnce < 65000 && turns > 1, "a long list goes in a chunk at a time, between other messages");
     Check(SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) == 65000, "the list box holds 65,000 items");
     Check(ListBoxText(Hwnd(list), 64999) == "folder\\file64999.txt", "in order");
     SetFocus(Hwnd(list));
