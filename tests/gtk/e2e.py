@@ -43,19 +43,30 @@ def wait_for(what, probe, timeout=20.0):
 
 # ---- the accessibility tree -------------------------------------------------
 
-def walk(acc):
+def walk(acc, skip=()):
+    """acc and its descendants, without looking into those whose role is in skip."""
     try:
         yield acc
+        if acc.getRoleName() in skip:
+            return
         for i in range(acc.childCount):
             child = acc.getChildAtIndex(i)
             if child is not None:
-                yield from walk(child)
+                yield from walk(child, skip)
     except Exception:
         return
 
 
 def find(root, role, name=None):
     return [a for a in walk(root) if a.getRoleName() == role and (name is None or a.name == name)]
+
+
+# The rows of a long list are thousands of objects: controls are found around them.
+ROWS = ("list", "tree table")
+
+
+def find_control(root, role, name=None):
+    return [a for a in walk(root, ROWS) if a.getRoleName() == role and (name is None or a.name == name)]
 
 
 def text_of(acc):
@@ -157,10 +168,10 @@ class Program:
         return None
 
     def list_items(self):
-        return labels(find(self.main, "list", "GtkListView")[0])
+        return labels(self.list_view())
 
     def list_view(self):
-        return find(self.main, "list", "GtkListView")[0]
+        return find_control(self.main, "list", "GtkListView")[0]
 
     def table_rows(self):
         return [[text_of(l) for l in find(row, "label")] for row in self.table_row_widgets()]
@@ -168,25 +179,26 @@ class Program:
     def table_row_widgets(self):
         # The rows in sight, top to bottom: the view keeps a few more out of sight,
         # and a row drawn again may come last in the tree.
-        view = find(self.main, "tree table", "GtkColumnView")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        view = find_control(self.main, "tree table", "GtkColumnView")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         shown = []
-        for row in find(find(self.main, "list", "GtkColumnListView")[0], "table row"):
+        body = find(find_control(self.main, "tree table", "GtkColumnView")[0], "list", "GtkColumnListView")[0]
+        for row in find(body, "table row"):
             e = row.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
             if e.height > 0 and e.y >= view.y and e.y + e.height <= view.y + view.height + 1:
                 shown.append((e.y, row))
         return [row for _, row in sorted(shown, key=lambda item: item[0])]
 
     def memo(self):
-        return text_of(find(self.main, "text", "GtkTextView")[0])
+        return text_of(find_control(self.main, "text", "GtkTextView")[0])
 
     def select(self, index):
         self.list_view().querySelection().selectChild(index)
 
     def button(self, caption):
-        return find(self.main, "push button", caption)[0]
+        return find_control(self.main, "push button", caption)[0]
 
     def entries(self):
-        return find(self.main, "text", "GtkEntry")
+        return find_control(self.main, "text", "GtkEntry")
 
     def close(self, timeout=10):
         close_window(x_window("Quillon v1.0"))
@@ -319,7 +331,7 @@ def test_browser():
     check(after[1:] == before[1:], "other rows unchanged")
     check(view.list_items() == names, "the list is unchanged by the edit")
     edit_row(view, 1, "thrown away", "Escape", by_keyboard=True)
-    wait_for("the row without boxes", lambda: not find(view.main, "text", "GtkEntry")[2:])
+    wait_for("the row without boxes", lambda: not [n for r in view.table_row_widgets() for n in find(r, "text", "GtkEntry")])
     check(view.table_rows()[1] == before[1], "Escape leaves the row as it was: %r" % view.table_rows()[1])
 
     # Typing a destination and extracting everything.
@@ -373,9 +385,9 @@ def test_demo():
 
     # Dragging the splitter right of the list widens the list by as much.
     def list_width():
-        return find(demo.main, "scroll pane")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS).width
+        return find_control(demo.main, "scroll pane")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS).width
     before = list_width()
-    bar = find(demo.main, "separator")[0]
+    bar = find_control(demo.main, "separator")[0]
     x, y = centre(bar)
     xdotool("mousemove", x, y, "mousedown", "1")
     for step in range(1, 6):
