@@ -139,7 +139,8 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
         SlashesToBackslashes(rec.EntryName);
         // skip folder entries: their file name part is empty
         // (the name is empty or ends in a backslash or ':'; tested without building the part)
-        if (!rec.EntryName.empty() && rec.EntryName.back() != '\\' && rec.EntryName.back() != ':')
+        if (rec.ReturnFolders ||
+            (!rec.EntryName.empty() && rec.EntryName.back() != '\\' && rec.EntryName.back() != ':'))
             return ZipOk;
     }
 }

@@ -35,6 +35,7 @@ struct TZipRec {
     uint8_t Header[CentralHeaderLen] = {}; // the current entry's central header as read
     std::string EntryName;         // '/' replaced by '\'
     std::string EntryComment;
+    bool ReturnFolders = false;    // set by the caller: the walk also stops at folder entries
 };
 
 // Directory walk: first, then next until non-zero, then close.

@@ -17,11 +17,12 @@ struct TListing {
     int32_t EntryIndex = 0;
 };
 
-TListing List(const std::string& archive)
+TListing List(const std::string& archive, bool returnFolders = false)
 {
     keel::TMemoryStream stream(archive);
     TListing listing;
     TZipRec rec;
+    rec.ReturnFolders = returnFolders;
     int32_t rc = listing.FirstRc = ZipFirstEntry(&stream, rec);
     for (; rc == ZipOk; rc = ZipNextEntry(rec))
         listing.Names.push_back(rec.EntryName);
@@ -52,8 +53,8 @@ TEST(Directory, EndRecordSearch)
         {"no comment", plain, ZipOk, 1},
         {"comment of 65535 bytes", TZipBuilder().Stored("a", "A").ArchiveComment(longComment).BuildString(), ZipOk, 1},
         {"comment of 1 byte", TZipBuilder().Stored("a", "A").ArchiveComment("!").BuildString(), ZipOk, 1},
-        {"signature in the comment", TZipBuilder().Stored("a", "A").ArchiveComment(trap).BuildString(),
-         ZipErrNoEntry, 0},
+        {"signature in the comment", TZipBuilder().Stored("a", "A").ArchiveComment(trap).BuildString(), ZipErrNoEntry,
+         0},
         {"signature only in the last 21 bytes", "0123456789" + std::string("PK\x05\x06", 4) + "0123456789012345",
          ZipErrNoEndRecord, 0},
         {"no entries", TZipBuilder().BuildString(), ZipErrNoEntry, 0},
@@ -112,9 +113,14 @@ TEST(Directory, SkipsFolderEntries)
     EXPECT_EQ(onlyFolders.FirstRc, ZipErrNoEntry);
     EXPECT_EQ(onlyFolders.EntryIndex, 3); // every folder entry counts
 
-    TListing mixed = List(TZipBuilder().Stored("a/", "").Stored("a/x", "1").Stored("b/", "").Stored("y", "2").BuildString());
+    TListing mixed =
+        List(TZipBuilder().Stored("a/", "").Stored("a/x", "1").Stored("b/", "").Stored("y", "2").BuildString());
     EXPECT_EQ(mixed.Names, (std::vector<std::string>{"a\\x", "y"}));
     EXPECT_EQ(mixed.LastRc, ZipErrNoEntry);
+
+    // a caller that lists folders too asks for them
+    TListing all = List(TZipBuilder().Stored("a/", "").Stored("a/x", "1").Stored("c:", "").BuildString(), true);
+    EXPECT_EQ(all.Names, (std::vector<std::string>{"a\\", "a\\x", "c:"}));
 }
 
 TEST(Directory, DamagedHeaderAfterTheFirst)
@@ -127,9 +133,9 @@ TEST(Directory, DamagedHeaderAfterTheFirst)
     ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
     EXPECT_EQ(rec.EntryName, "one");
     EXPECT_EQ(ZipNextEntry(rec), ZipErrCentral);
-    EXPECT_EQ(rec.EntryName, "one"); // the fields still describe the previous entry
+    EXPECT_EQ(rec.EntryName, "one");             // the fields still describe the previous entry
     EXPECT_EQ(ZipNextEntry(rec), ZipErrCentral); // the same position is read again
-    EXPECT_EQ(ZipNextEntry(rec), ZipErrNoEntry);  // until all announced headers are counted
+    EXPECT_EQ(ZipNextEntry(rec), ZipErrNoEntry); // until all announced headers are counted
 }
 
 TEST(Directory, HeaderCutShortByTheEndOfTheStream)
@@ -146,14 +152,18 @@ TEST(Directory, HeaderCutShortByTheEndOfTheStream)
 
 TEST(Directory, FindEntry)
 {
-    const std::string archive =
-        TZipBuilder().Stored("d/", "").Stored("d/x.txt", "first").Stored("d/x.txt", "second").Stored("Y", "y").BuildString();
+    const std::string archive = TZipBuilder()
+                                    .Stored("d/", "")
+                                    .Stored("d/x.txt", "first")
+                                    .Stored("d/x.txt", "second")
+                                    .Stored("Y", "y")
+                                    .BuildString();
     keel::TMemoryStream stream(archive);
     const int32_t first = ZipFindEntry(&stream, "d\\x.txt");
     EXPECT_GT(first, 0);
     TZipRec rec;
     ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
-    EXPECT_EQ(first, rec.HeaderOffset); // the first of two equal names
+    EXPECT_EQ(first, rec.HeaderOffset);                       // the first of two equal names
     EXPECT_EQ(ZipFindEntry(&stream, "d/x.txt"), ZipNotFound); // names use '\'
     EXPECT_EQ(ZipFindEntry(&stream, "d\\"), ZipNotFound);     // never a folder entry
     EXPECT_EQ(ZipFindEntry(&stream, "y"), ZipNotFound);       // case matters

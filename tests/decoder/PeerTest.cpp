@@ -1,6 +1,6 @@
 // Archives written by other tools (Info-ZIP zip, Python's zipfile, 7-Zip, bsdtar),
 // made at test time: every entry must list as those tools list it and extract to
-// exactly the bytes Info-ZIP unzip gives. Also the quillon command end to end.
+// exactly the bytes Info-ZIP unzip gives.
 #include "KeelUnzip.h"
 #include "ZipBuilder.h"
 #include "keel/FileStream.h"
@@ -323,57 +323,3 @@ TEST_P(PeerArchive, ListsAndExtractsLikeThePeers)
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerArchive, testing::ValuesIn(Producers()),
                          [](const testing::TestParamInfo<TProducer>& info) { return std::string(info.param.Name); });
-
-// ---------------------------------------------------------------------------
-// The command-line front end
-
-TEST(QuillonCommand, ListTestPrint)
-{
-    const fs::path work = FreshFolder("quillon");
-    const fs::path errFile = work / "stderr.txt";
-    const std::string binary("\x00\x01\x02 bytes\xff\x00\n", 12);
-
-    TEntrySpec folder;
-    folder.Name = "dir/";
-    std::vector<uint8_t> mixed = TZipBuilder()
-                                     .Stored("a.txt", "alpha\n")
-                                     .Add(folder)
-                                     .Stored("dir/b.bin", binary)
-                                     .Stored("bad.txt", "corrupted")
-                                     .Build();
-    const std::string bad = "corrupted";
-    const auto at = std::search(mixed.begin(), mixed.end(), bad.begin(), bad.end());
-    ASSERT_NE(at, mixed.end());
-    *at ^= 0x20; // the CRC no longer matches
-    WriteFile(work / "mixed.zip", std::string(mixed.begin(), mixed.end()));
-    WriteFile(work / "good.zip", TZipBuilder().Stored("a.txt", "alpha\n").BuildString());
-    WriteFile(work / "none.zip", "this is not an archive, only some text");
-
-    const std::string quillon = Quote(QUILLON_BIN);
-    auto path = [&](const char* name) { return Quote((work / name).string()); };
-    struct {
-        const char* what;
-        std::string args;
-        int exit;
-        std::string out;
-        bool errText; // something on standard error
-    } cases[] = {
-        {"list", "list " + path("mixed.zip"), 0, "6\t6\ta.txt\n12\t12\tdir\\b.bin\n9\t9\tbad.txt\n", false},
-        {"list, not an archive", "list " + path("none.zip"), 2, "", true},
-        {"test, one bad entry", "test " + path("mixed.zip"), 1, "0\ta.txt\n0\tdir\\b.bin\n-1\tbad.txt\n", false},
-        {"test, all good", "test " + path("good.zip"), 0, "0\ta.txt\n", false},
-        {"test, not an archive", "test " + path("none.zip"), 2, "-11\n", false},
-        {"print with '/'", "print " + path("mixed.zip") + " dir/b.bin", 0, binary, false},
-        {"print with '\\'", "print " + path("mixed.zip") + " 'dir\\b.bin'", 0, binary, false},
-        {"print, no such entry", "print " + path("mixed.zip") + " nothing.txt", 1, "", true},
-        {"print, bad entry", "print " + path("mixed.zip") + " bad.txt", 1, "", true},
-        {"print, missing archive", "print " + path("missing.zip") + " a.txt", 1, "", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TRun r = RunShell(quillon + " " + c.args, errFile);
-        EXPECT_EQ(r.Exit, c.exit);
-        EXPECT_EQ(r.Out, c.out);
-        EXPECT_EQ(!r.Err.empty(), c.errText) << r.Err;
-    }
-}

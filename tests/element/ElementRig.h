@@ -2,6 +2,7 @@
 // of the element through real links, a value source for its data points, a small
 // container that wires them as a generated container would, and file helpers.
 #pragma once
+#include "FileRig.h"
 #include "KeelUnzip.h"
 #include "ZipBuilder.h"
 #include "core/Container.h"
@@ -30,72 +31,13 @@ namespace fs = std::filesystem;
 // A fresh folder for one test below the build's test folder.
 inline fs::path TestDir(const std::string& name)
 {
-    const fs::path dir = fs::path(QUILLON_TEST_TMP) / "element" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return ScratchDir("element", name);
 }
 
 // The current test's own folder.
 inline fs::path ThisTestDir()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    return TestDir(name);
-}
-
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void WriteFile(const fs::path& path, std::string_view bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-inline std::string Quote(std::string_view text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct TRun {
-    int Exit = -1;
-    std::string Out; // standard output, bytes as they came
-};
-
-inline TRun RunShell(const std::string& command)
-{
-    TRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.Out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-inline bool HaveTool(const std::string& tool)
-{
-    return RunShell("command -v " + tool + " >/dev/null 2>&1").Exit == 0;
+    return ThisTestDir("element");
 }
 
 // The event points of the element, in the order it publishes them.

@@ -1,109 +1,181 @@
-// quillon: list, test and print the entries of a ZIP archive from the command line;
-// info and extract go through the UnZip element.
-#include "ElementCommands.h"
-#include "KeelUnzip.h"
-#include "keel/FileStream.h"
-#include "keel/FileSystem.h"
-#include "keel/MemoryStream.h"
+// quillon: lists, tests, prints and extracts the entries of ZIP archives. This
+// file reads the command line and shows the help; each command has its own file.
+#include "Commands.h"
+#include "Console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#ifndef QUILLON_VERSION
+#define QUILLON_VERSION "0"
+#endif
+
 namespace {
 
-int Usage()
+struct TCommand {
+    const char* Name;
+    const char* Synopsis; // operands and options, after "quillon NAME"
+    const char* Summary;  // one line for the command list
+    const char* Details;  // what the command help adds: options, output
+    const char* Options;  // the single-letter options it takes
+    size_t MinOperands;
+    size_t MaxOperands; // SIZE_MAX: any number
+    int (*Run)(const TArgs&);
+};
+
+constexpr size_t Any = static_cast<size_t>(-1);
+
+const TCommand Commands[] = {
+    {"list", "[-l] ARCHIVE", "lists the entries, folders included",
+     "One line per entry: size, TAB, compressed size, TAB, name. Folder names end in /.\n"
+     "  -l  a table instead: size, compressed size, method, date and time, CRC-32,\n"
+     "      name; and a totals line\n",
+     "l", 1, 1, RunList},
+    {"test", "[-q] ARCHIVE", "checks the data and CRC-32 of every file entry",
+     "Each failing entry is reported on standard error; a summary line follows on\n"
+     "standard output: \"N entries OK\" or \"F of N entries failed\".\n"
+     "  -q  no summary line\n",
+     "q", 1, 1, RunTest},
+    {"print", "ARCHIVE [PATTERN...]", "writes entries' bytes to standard output",
+     "The file entries that match a pattern (every file entry when none is given),\n"
+     "in archive order, their bytes unchanged.\n",
+     "", 1, Any, RunPrint},
+    {"extract", "[-o|-n] [-q] ARCHIVE FOLDER [PATTERN...]", "writes the entries below FOLDER",
+     "Writes every entry (or those that match a pattern) below FOLDER, creating it\n"
+     "when missing, and restores modification times and Unix permissions (never\n"
+     "set-user-ID or set-group-ID). A symbolic link entry becomes a link when its\n"
+     "target stays inside FOLDER, else a file holding the target, with a warning.\n"
+     "A failing entry is reported and the others are still written.\n"
+     "  -o  overwrite existing files without asking\n"
+     "  -n  never overwrite existing files, silently\n"
+     "  -q  no progress line\n"
+     "Without -o or -n, quillon asks before replacing a file when standard input\n"
+     "and standard error are a terminal; otherwise it keeps the file, reports it\n"
+     "and exits with 1. On a terminal, a progress line on standard error follows\n"
+     "the bytes written.\n",
+     "onq", 2, Any, RunExtract},
+    {"info", "ARCHIVE", "the UnZip element's detail lines and summary",
+     "One line per file entry (date, size, compressed size, ratio, name), then the\n"
+     "summary line, as the desktop programs show them.\n",
+     "", 1, 1, RunInfo},
+};
+
+const char* const Patterns = "Patterns: * matches any run of characters, '/' included; ? one character;\n"
+                             "[abc], [a-z], [!abc] one of a set. A pattern that matches a folder picks\n"
+                             "everything below it. Quote patterns so that the shell leaves them alone.\n";
+
+const char* const ExitCodes = "Exit codes, the same in every command:\n"
+                              "  0  everything asked for was done\n"
+                              "  1  some entries failed, or the output could not be written\n"
+                              "  2  the archive could not be read\n"
+                              "  3  the command line was wrong\n";
+
+void PrintHelp(FILE* out)
 {
-    std::fputs("usage: quillon list ARCHIVE\n"
-               "       quillon test ARCHIVE\n"
-               "       quillon print ARCHIVE NAME\n"
-               "       quillon info ARCHIVE\n"
-               "       quillon extract ARCHIVE FOLDER\n",
-               stderr);
-    return 2;
+    std::fputs("usage: quillon COMMAND [OPTIONS] ARCHIVE [OPERANDS]\n\n"
+               "Lists, tests, prints and extracts the entries of ZIP archives.\n\n"
+               "Commands:\n",
+               out);
+    for (const TCommand& c : Commands)
+        std::fprintf(out, "  %-8s %s\n           %s\n", c.Name, c.Synopsis, c.Summary);
+    std::fputs("  help     [COMMAND]\n"
+               "           this text, or one command's options\n\n",
+               out);
+    std::fputs(Patterns, out);
+    std::fputs("\n", out);
+    std::fputs(ExitCodes, out);
+    std::fputs("\n--help shows this text, --version the version.\n", out);
 }
 
-// Opens the archive or says why not.
-bool OpenArchive(keel::TFileStream& archive, const char* path)
+void PrintCommandHelp(const TCommand& c)
 {
-    if (archive.IsOpen())
-        return true;
-    std::fprintf(stderr, "quillon: cannot open %s\n", path);
-    return false;
+    std::printf("usage: quillon %s %s\n\n%s\n", c.Name, c.Synopsis, c.Details);
+    if (std::strstr(c.Synopsis, "PATTERN") != nullptr)
+        std::printf("%s\n", Patterns);
+    std::fputs(ExitCodes, stdout);
 }
 
-int List(keel::TStream* archive)
+int UsageError(const std::string& text, const char* command)
 {
-    TZipRec rec;
-    int32_t rc = ZipFirstEntry(archive, rec);
-    for (; rc == ZipOk; rc = ZipNextEntry(rec))
-        std::printf("%d\t%d\t%s\n", rec.Size, rec.CompressSize, rec.EntryName.c_str());
-    ZipCloseEntries(rec);
-    if (rc != ZipErrNoEntry) {
-        std::fprintf(stderr, "quillon: directory error %d\n", rc);
-        return 2;
-    }
-    return 0;
+    ReportError(text);
+    if (command != nullptr)
+        std::fprintf(stderr, "Try 'quillon help %s'.\n", command);
+    else
+        std::fputs("Try 'quillon --help'.\n", stderr);
+    return ExitUsage;
 }
 
-// Extracts every file entry into memory; prints each result code.
-int Test(keel::TStream* archive)
+const TCommand* FindCommand(std::string_view name)
 {
-    TZipRec rec;
-    int32_t rc = ZipFirstEntry(archive, rec);
-    bool allGood = true;
-    for (; rc == ZipOk; rc = ZipNextEntry(rec)) {
-        keel::TMemoryStream out;
-        archive->Seek(rec.HeaderOffset);
-        const int32_t result = ZipExtractEntry(archive, &out, rec.CompressSize);
-        allGood = allGood && result == ZipOk;
-        std::printf("%d\t%s\n", result, rec.EntryName.c_str());
-    }
-    ZipCloseEntries(rec);
-    if (rc != ZipErrNoEntry) {
-        std::printf("%d\n", rc);
-        return 2;
-    }
-    return allGood ? 0 : 1;
+    for (const TCommand& c : Commands)
+        if (name == c.Name)
+            return &c;
+    return nullptr;
 }
 
-int Print(keel::TStream* archive, std::string name)
+int Help(int argc, char** argv)
 {
-    SlashesToBackslashes(name);
-    TZipRec found;
-    const int32_t offset = ZipFindEntry(archive, name, found);
-    if (offset == ZipNotFound) {
-        std::fprintf(stderr, "quillon: no entry named %s\n", name.c_str());
-        return 1;
+    if (argc < 3) {
+        PrintHelp(stdout);
+        return FinishOutput() ? ExitOk : ExitFailed;
     }
-    keel::TMemoryStream out;
-    archive->Seek(offset);
-    if (const int32_t rc = ZipExtractEntry(archive, &out, found.CompressSize); rc != ZipOk) {
-        std::fprintf(stderr, "quillon: %s: extraction failed with code %d\n", name.c_str(), rc);
-        return 1;
+    const TCommand* c = FindCommand(argv[2]);
+    if (c == nullptr)
+        return UsageError(std::string("unknown command '") + argv[2] + "'", nullptr);
+    PrintCommandHelp(*c);
+    return FinishOutput() ? ExitOk : ExitFailed;
+}
+
+int RunCommand(const TCommand& c, int argc, char** argv)
+{
+    TArgs args;
+    bool optionsEnd = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            args.Operands.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "--help" || arg == "-h") {
+            PrintCommandHelp(c);
+            return FinishOutput() ? ExitOk : ExitFailed;
+        } else if (arg.starts_with("--")) {
+            return UsageError(std::string(c.Name) + ": unknown option '" + std::string(arg) + "'", c.Name);
+        } else {
+            for (const char letter : arg.substr(1)) {
+                if (std::strchr(c.Options, letter) == nullptr)
+                    return UsageError(std::string(c.Name) + ": unknown option '-" + letter + "'", c.Name);
+                args.Options += letter;
+            }
+        }
     }
-    keel::SetStdoutBinary(); // the entry's bytes exactly, also on Windows
-    std::fwrite(out.Data(), 1, out.Vector().size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (args.Operands.size() < c.MinOperands)
+        return UsageError(std::string(c.Name) + ": missing " + (args.Operands.empty() ? "ARCHIVE" : "FOLDER"), c.Name);
+    if (args.Operands.size() > c.MaxOperands)
+        return UsageError(std::string(c.Name) + ": unexpected '" + args.Operands[c.MaxOperands] + "'", c.Name);
+    return c.Run(args);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return Usage();
-    const std::string_view command = argv[1];
-    if (command == "info" && argc == 3)
-        return RunInfo(argv[2]);
-    if (command == "extract" && argc == 4)
-        return RunExtract(argv[2], argv[3]);
-    keel::TFileStream archive(argv[2], keel::TFileMode::OpenRead);
-    if (command == "list" && argc == 3)
-        return OpenArchive(archive, argv[2]) ? List(&archive) : 2;
-    if (command == "test" && argc == 3)
-        return OpenArchive(archive, argv[2]) ? Test(&archive) : 2;
-    if (command == "print" && argc == 4)
-        return OpenArchive(archive, argv[2]) ? Print(&archive, argv[3]) : 1;
-    return Usage();
+    if (argc < 2) {
+        PrintHelp(stderr);
+        return ExitUsage;
+    }
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help")
+        return Help(argc, argv);
+    if (first == "--version") {
+        std::printf("quillon %s\n", QUILLON_VERSION);
+        return FinishOutput() ? ExitOk : ExitFailed;
+    }
+    if (const TCommand* c = FindCommand(first))
+        return RunCommand(*c, argc, argv);
+    if (first.starts_with("-"))
+        return UsageError("unknown option '" + std::string(first) + "'", nullptr);
+    return UsageError("unknown command '" + std::string(first) + "'", nullptr);
 }

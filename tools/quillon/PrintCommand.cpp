@@ -1,0 +1,41 @@
+// quillon print: the matching file entries' bytes on standard output, in
+// window-sized pieces as the decoder produces them.
+#include "Archive.h"
+#include "Commands.h"
+#include "Console.h"
+#include "KeelUnzip.h"
+#include "Pattern.h"
+#include "Sinks.h"
+#include "keel/FileSystem.h"
+
+#include <cstdio>
+
+int RunPrint(const TArgs& args)
+{
+    TArchive archive;
+    if (!archive.Open(args.Operands[0]))
+        return ExitBadArchive;
+    TEntryFilter filter({args.Operands.begin() + 1, args.Operands.end()});
+    keel::SetStdoutBinary(); // the entry's bytes exactly, also on Windows
+    TStdoutSink out;
+    bool allGood = true;
+    for (const TEntry& e : archive.Entries) {
+        if (!filter.Picks(e.Name) || e.IsFolder())
+            continue;
+        const int32_t rc = DecodeEntry(archive, e, out);
+        if (out.Error != 0) {
+            ReportError("cannot write the output: " + SystemReason(out.Error));
+            return ExitFailed;
+        }
+        if (rc != ZipOk) {
+            allGood = false;
+            ReportEntry(archive.Path, e.Name, EntryFailureText(rc, e));
+        }
+    }
+    for (const std::string& pattern : filter.Unused()) {
+        allGood = false;
+        ReportArchive(archive.Path, ShownName(pattern) + ": no such entry");
+    }
+    const bool written = FinishOutput();
+    return allGood && written ? ExitOk : ExitFailed;
+}
