@@ -4,7 +4,7 @@
 // the final name is replaced, never written through, and no partial file ever
 // carries a final name.
 #pragma once
-#include "keel/Stream.h"
+#include "Sinks.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <string_view>
 
 // A file being written under its temporary name; removed unless committed.
-class TPendingFile : public keel::TStream {
+class TPendingFile : public TWriteOnlyStream {
 public:
     int Error = 0; // errno of the first failed write, else 0
 

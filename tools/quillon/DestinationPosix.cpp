@@ -80,11 +80,6 @@ public:
         }
     }
 
-    int64_t Size() override { return Written; }
-    int64_t Seek(int64_t) override { return Written; }
-    int64_t Position() override { return Written; }
-    int32_t Read(void*, int32_t) override { return 0; }
-
     int32_t Write(const void* buffer, int32_t count) override
     {
         if (Error != 0)
@@ -125,7 +120,6 @@ private:
     std::string TempName;
     std::string FinalName;
     mode_t DefaultMode;
-    int64_t Written = 0;
     bool Committed = false;
 };
 

@@ -35,10 +35,6 @@ public:
         }
     }
 
-    int64_t Size() override { return Written; }
-    int64_t Seek(int64_t) override { return Written; }
-    int64_t Position() override { return Written; }
-    int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void* buffer, int32_t count) override
     {
         if (Error != 0)
@@ -74,7 +70,6 @@ private:
     FILE* File;
     fs::path Temp;
     fs::path Final;
-    int64_t Written = 0;
     bool Committed = false;
 };
 

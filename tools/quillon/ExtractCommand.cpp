@@ -8,6 +8,7 @@
 #include "KeelUnzip.h"
 #include "Pattern.h"
 #include "Progress.h"
+#include "Sinks.h"
 #include "wvUnZIP.h"
 
 #include <cstdio>
@@ -26,16 +27,13 @@ enum class TOverwrite {
 constexpr int64_t LinkTargetLimit = 4096; // longer "targets" are written as files
 
 // Passes the decoder's bytes to a file and their count to the progress line.
-class TProgressStream final : public keel::TStream {
+class TProgressStream final : public TWriteOnlyStream {
 public:
     TProgressStream(keel::TStream& out, TProgress& progress) : Out(out), Progress(progress) {}
-    int64_t Size() override { return Out.Size(); }
-    int64_t Seek(int64_t position) override { return Out.Seek(position); }
-    int64_t Position() override { return Out.Position(); }
-    int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void* buffer, int32_t count) override
     {
         const int32_t written = Out.Write(buffer, count);
+        Written += written;
         Progress.Advance(written);
         return written;
     }
@@ -46,18 +44,15 @@ private:
 };
 
 // Keeps at most Limit bytes; refuses more.
-class TSmallBuffer final : public keel::TStream {
+class TSmallBuffer final : public TWriteOnlyStream {
 public:
     std::string Bytes;
-    int64_t Size() override { return static_cast<int64_t>(Bytes.size()); }
-    int64_t Seek(int64_t) override { return Size(); }
-    int64_t Position() override { return Size(); }
-    int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void* buffer, int32_t count) override
     {
-        if (static_cast<int64_t>(Bytes.size()) + count > LinkTargetLimit)
+        if (Written + count > LinkTargetLimit)
             return 0;
         Bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+        Written += count;
         return count;
     }
 };

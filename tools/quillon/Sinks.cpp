@@ -6,9 +6,7 @@
 
 int32_t TCountingSink::Write(const void*, int32_t count)
 {
-    Count += count;
-    if (OnBytes)
-        OnBytes(count);
+    Written += count;
     return count;
 }
 
@@ -20,6 +18,6 @@ int32_t TStdoutSink::Write(const void* buffer, int32_t count)
     const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), stdout);
     if (written < static_cast<size_t>(count))
         Error = errno != 0 ? errno : EIO;
-    Count += static_cast<int64_t>(written);
+    Written += static_cast<int64_t>(written);
     return static_cast<int32_t>(written);
 }

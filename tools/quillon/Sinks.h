@@ -4,30 +4,28 @@
 #pragma once
 #include "keel/Stream.h"
 
-#include <functional>
-
-// Takes every byte and keeps none; tells `OnBytes` how many came.
-class TCountingSink final : public keel::TStream {
+// A stream that is only written, front to back: its size and position are the
+// count of bytes it took; it cannot seek back and has nothing to read.
+class TWriteOnlyStream : public keel::TStream {
 public:
-    std::function<void(int64_t)> OnBytes;
-    int64_t Count = 0;
+    int64_t Written = 0;
 
-    int64_t Size() override { return Count; }
-    int64_t Seek(int64_t) override { return Count; }
-    int64_t Position() override { return Count; }
+    int64_t Size() override { return Written; }
+    int64_t Seek(int64_t) override { return Written; }
+    int64_t Position() override { return Written; }
     int32_t Read(void*, int32_t) override { return 0; }
+};
+
+// Takes every byte and keeps none.
+class TCountingSink final : public TWriteOnlyStream {
+public:
     int32_t Write(const void*, int32_t count) override;
 };
 
 // Writes to standard output; after a short write, Error holds the system's errno.
-class TStdoutSink final : public keel::TStream {
+class TStdoutSink final : public TWriteOnlyStream {
 public:
-    int64_t Count = 0;
     int Error = 0;
 
-    int64_t Size() override { return Count; }
-    int64_t Seek(int64_t) override { return Count; }
-    int64_t Position() override { return Count; }
-    int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void* buffer, int32_t count) override;
 };
