@@ -27,6 +27,7 @@ public:
 // Creates, configures and links, as a generated container does.
 class TInfoContainer : public core::TContainer {
 public:
+    TTextSink* Names; // the element lists only when its names go somewhere
     TTextSink* Details;
     TTextSink* Summary;
     TTextSink* Error;
@@ -34,6 +35,7 @@ public:
 
     TInfoContainer()
     {
+        Names = Add<TTextSink>();
         Details = Add<TTextSink>();
         Summary = Add<TTextSink>();
         Error = Add<TTextSink>();
@@ -41,6 +43,7 @@ public:
 
         UnZip->Mode = TUnZipMode::Folder;
 
+        core::Link(UnZip->onLoadZIP, Names, &TTextSink::doText);
         core::Link(UnZip->onAllInfo, Details, &TTextSink::doText);
         core::Link(UnZip->onStatusInfo, Summary, &TTextSink::doText);
         core::Link(UnZip->onError, Error, &TTextSink::doText);
