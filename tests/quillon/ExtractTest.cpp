@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 using namespace qrig;
@@ -283,7 +284,9 @@ TEST(Extract, ProgressOnATerminalFollowsBytesAndKeepsOffErrorLines)
     }
     WriteFile(dir / "a.zip", archive.Build());
 
+    const auto start = std::chrono::steady_clock::now();
     const TRun run = OnTerminal(dir, "extract a.zip out");
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.Exit, 1);
     // the line counts bytes, is drawn a few times a second at most, and is
     // cleared before the error line and at the end
@@ -292,7 +295,7 @@ TEST(Extract, ProgressOnATerminalFollowsBytesAndKeepsOffErrorLines)
     for (size_t at = 0; (at = run.Out.find("\rextracting:", at)) != std::string::npos; ++at)
         ++draws;
     EXPECT_GE(draws, 1u);
-    EXPECT_LE(draws, 20u);
+    EXPECT_LE(draws, 2 + static_cast<size_t>(elapsed * 4)) << "in " << elapsed << " s";
     EXPECT_NE(run.Out.find("\r\033[Kquillon: a.zip: bad.txt: CRC mismatch\r\n"), std::string::npos) << run.Out;
     EXPECT_LT(run.Out.rfind("\rextracting:"), run.Out.rfind("\r\033[K")) << run.Out;
 
