@@ -334,6 +334,8 @@ int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEn
 
 int32_t Inflate(TDecoderState& s) noexcept
 {
+    if (FastPathEnabled.load(std::memory_order_relaxed) && InflateIntoMemory(s))
+        return ZipOk;
     s.StartInput();
     s.WindowIndex = 0;
     int32_t lastBlock = 0;

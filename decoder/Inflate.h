@@ -36,6 +36,13 @@ inline bool InflateFastReady(const TDecoderState& s) noexcept
 int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                          uint32_t distBits) noexcept;
 
+// The whole entry from a memory stream straight into a memory stream that is
+// being appended to, when the entry's size is known: true when it was decoded
+// with success, leaving the state as Inflate would; false when it left the
+// streams alone for the block-by-block decoder (damage, unusual codes, anything
+// it does not take on).
+bool InflateIntoMemory(TDecoderState& s) noexcept;
+
 // A stored block's bytes that are already in InputBuffer, moved to the window in
 // one piece. Entry: BitCount is 0. Copies at most `length` bytes and never fills
 // the window (the plain loop stores the byte that does, and flushes); returns the

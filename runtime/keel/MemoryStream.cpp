@@ -41,6 +41,22 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count)
     return count;
 }
 
+uint8_t* TMemoryStream::Extend(size_t count)
+{
+    const size_t start = Bytes.size();
+    if (start + count > Bytes.capacity())
+        Bytes.reserve(std::max(start + count, Bytes.capacity() * 2));
+    Bytes.resize(start + count);
+    return Bytes.data() + start;
+}
+
+void TMemoryStream::Truncate(size_t size)
+{
+    if (size < Bytes.size())
+        Bytes.resize(size);
+    Pos = std::min(Pos, static_cast<int64_t>(Bytes.size()));
+}
+
 void TMemoryStream::Clear()
 {
     Bytes.clear();

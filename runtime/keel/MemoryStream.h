@@ -22,6 +22,12 @@ public:
 
     void Clear();
     void Reserve(size_t capacity) { Bytes.reserve(capacity); }
+    // Appends `count` zero bytes and returns where they begin, so that a writer can
+    // fill them in place; the position stays where it was.
+    uint8_t* Extend(size_t count);
+    // Cuts the stream to `size` bytes (a larger size changes nothing); the position
+    // moves back to the end if it lay beyond.
+    void Truncate(size_t size);
     const uint8_t* Data() const { return Bytes.data(); }
     std::string_view View() const;
     const std::vector<uint8_t>& Vector() const { return Bytes; }

@@ -1,6 +1,7 @@
 // The fast loops against the plain decoder: on deflate streams written by zlib,
 // on mutated copies of them and on random streams with unusual codes, both must
 // give the same result, bytes, CRC, flushes and final bit reader state.
+#include "../fuzz/InflatePaths.h"
 #include "BitWriter.h"
 #include "InflateTestUtil.h"
 
@@ -85,6 +86,28 @@ void ExpectSameRuns(const std::vector<uint8_t>& data, const TInflateOptions& opt
     EXPECT_EQ(fast.EndOfInput, plain.EndOfInput);
 }
 
+// The same stream as an archive entry, extracted by the plain decoder, by the
+// fast loops through the window, and straight into memory, with the entry's
+// fields true, and false in the ways that make the memory path give up.
+void ExpectSamePaths(const std::vector<uint8_t>& data)
+{
+    fuzzinflate::TEntryShape shape;
+    EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
+    shape.After = {0x50, 0x4B, 0x01, 0x02}; // the next header follows closely
+    EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
+    shape.After.clear();
+    shape.LimitShift = -3; // a compressed size a little short
+    EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
+    shape.LimitShift = -static_cast<int64_t>(data.size() / 2); // half the data: the input runs out
+    EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
+    shape.LimitShift = 0;
+    shape.DeclaredSize = 100; // a declared size that is wrong (unless it is 100)
+    EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
+    shape.DeclaredSize = -1;
+    shape.CrcOfOutput = false;
+    EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
+}
+
 TEST(InflateFast, SameAsPlainOnZlibStreams)
 {
     std::mt19937 rng(42);
@@ -105,6 +128,8 @@ TEST(InflateFast, SameAsPlainOnZlibStreams)
                     ExpectSameRuns(data);
                     // A data descriptor or the next header follows in an archive.
                     ExpectSameRuns(data, TInflateOptions().WithAfter({0x50, 0x4B, 0x07, 0x08, 1, 2, 3, 4}));
+                    if (strategy == Z_DEFAULT_STRATEGY || strategy == Z_FIXED)
+                        ExpectSamePaths(data);
                 }
             }
         }
@@ -136,6 +161,7 @@ TEST(InflateFast, SameAsPlainOnMutatedStreams)
         }
         SCOPED_TRACE("round " + std::to_string(round));
         ExpectSameRuns(data);
+        ExpectSamePaths(data);
     }
 }
 
@@ -259,6 +285,11 @@ TEST(InflateFast, SameAsPlainOnRandomCodes)
         std::vector<uint8_t> flipped = data;
         flipped[rng() % flipped.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
         ExpectSameRuns(flipped);
+        if (round % 4 == 0) {
+            ExpectSamePaths(data);
+            ExpectSamePaths(cut);
+            ExpectSamePaths(flipped);
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang (libFuzzer + ASan + UBSan) in build-fuzz/ and runs
-# it for a bounded time on a copy of the seed corpus and the saved crashers, so the
+# Builds the fuzz targets with clang (libFuzzer + ASan + UBSan) in build-fuzz/ and runs
+# each for a bounded time on a copy of its seeds (and the saved crashers), so the
 # repository is not modified. Fails on any crash, leak, timeout or memory blow-up.
-#   FUZZ_SECONDS   total fuzzing time (default 60)
+#   FUZZ_SECONDS          fuzzing time of fuzz_zip (default 60)
+#   FUZZ_INFLATE_SECONDS  fuzzing time of fuzz_inflate (default 30)
 #   QUILLON_BUILD  build folder prefix (default build): the fuzz build is $QUILLON_BUILD-fuzz
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,9 +12,10 @@ ensure_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev
 
 build=${QUILLON_BUILD:-build}-fuzz
 seconds=${FUZZ_SECONDS:-60}
+inflateSeconds=${FUZZ_INFLATE_SECONDS:-30}
 
 CC=clang CXX=clang++ configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIP_FUZZ=ON -DZIP_SANITIZE=
-cmake --build "$build" -j2 --target fuzz_zip
+cmake --build "$build" -j2 --target fuzz_zip fuzz_inflate
 
 work="$build/fuzz-run"
 rm -rf "$work"
@@ -28,5 +30,28 @@ if ! "$build/bin/fuzz_zip" -max_total_time="$seconds" -rss_limit_mb=2048 -timeou
     -dict=tests/fuzz/zip.dict -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus"; then
     echo "fuzz_zip found a fault; the input is in $work/artifacts/" >&2
     echo "keep it in tests/data/regress/ so that RegressTest replays it" >&2
+    exit 1
+fi
+
+# fuzz_inflate: inflate's fast paths against the plain decoder. Seeds: zlib streams of
+# text and binary at several levels, each after the 4 bytes that shape its entry.
+mkdir -p "$work/inflate-corpus"
+python3 - "$work/inflate-corpus" <<'PY'
+import os, sys, zlib
+out = sys.argv[1]
+text = b"".join(b"the window of %d bytes and a match %d back\n" % (i, i * 7 % 300) for i in range(900))
+binary = bytes((i * 2654435761 >> 13) & 0xFF for i in range(20000)) + bytes(3000)
+for name, data in (("text", text), ("binary", binary), ("short", b"hello, hello, hello")):
+    for level in (1, 6, 9):
+        for mode in (0x00, 0x05, 0x40, 0x83):
+            c = zlib.compressobj(level, zlib.DEFLATED, -15)
+            stream = c.compress(data) + c.flush()
+            with open(os.path.join(out, "%s-%d-%02x" % (name, level, mode)), "wb") as f:
+                f.write(bytes([mode, len(data) & 0xFF, len(data) >> 8 & 0xFF, 0x10]) + stream)
+PY
+echo "fuzzing inflate's fast paths for ${inflateSeconds}s; crashers would go to $work/artifacts/"
+if ! "$build/bin/fuzz_inflate" -max_total_time="$inflateSeconds" -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/inflate-corpus"; then
+    echo "fuzz_inflate found a difference between inflate's paths; the input is in $work/artifacts/" >&2
     exit 1
 fi

@@ -1,0 +1,695 @@
+// Inflate straight from memory into memory: when the archive and the output are
+// both memory streams and the entry's size is known, the whole entry is decoded
+// in one pass into the output's own bytes, without the window, the input blocks
+// or the flushes, and its CRC is taken once at the end.
+//
+// This path is an optimistic shortcut, never a second definition of the format:
+// it completes only where the block-by-block decoder would have given the same
+// bytes and success (every code complete or valid, every distance within the
+// output, the output within the declared size, and every bit that the
+// block-by-block decoder could ask for lying in bytes it reads before its input
+// runs out). Anything else (damage, an unusual code, an entry larger than
+// declared, data that ends too close to the end of the stream) leaves the streams
+// as they were and returns false, and the entry is decoded the ordinary way.
+#include "Inflate.h"
+
+#include "Crc32.h"
+#include "keel/MemoryStream.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLON_INFLATE_BMI2 1
+#endif
+
+namespace {
+
+// ---- Tables
+//
+// One 32-bit entry per slot. Bits 0..7: the bits this slot consumes in all (the
+// code, plus the extra bits of a length or distance; for a link, the root width);
+// bits 8..15: the code's own length (for a link, the sub-table's width); bits
+// 16..: the value (literal byte, base length or distance, or sub-table offset).
+// Literal/length flags in the top bits, distance flags likewise.
+constexpr uint32_t LitFlag = 1u << 31;       // a literal: the byte is bits 16..23
+constexpr uint32_t OtherFlag = 1u << 30;     // a link, the end of block or an invalid code
+constexpr uint32_t LinkFlag = 1u << 29;      // with OtherFlag: a sub-table
+constexpr uint32_t EndFlag = 1u << 28;       // with OtherFlag: the end of the block
+constexpr uint32_t DistOtherFlag = 1u << 31; // a link (sub-table width > 0) or an invalid code (width 0)
+
+constexpr uint32_t LitRootBits = 11;
+constexpr uint32_t DistRootBits = 8;
+constexpr uint32_t MaxCodeLength = 15;
+// Worst cases. A sub-table is at most 2^(15 - root) slots wide. A distance code
+// may be incomplete, but each of its sub-tables holds at least one of the 32
+// codes. The literal/length code is complete here, so a sub-table of width w is a
+// complete code of its own whose longest codes are w bits: it holds at least
+// w + 1 of the 288 codes, which allows at most 288 / 5 tables of 16 slots.
+constexpr uint32_t LitTableSize = (1u << LitRootBits) + 288 / 5 * (1u << (MaxCodeLength - LitRootBits));
+constexpr uint32_t DistTableSize = (1u << DistRootBits) + 32 * (1u << (MaxCodeLength - DistRootBits));
+static_assert(LitTableSize < 1u << 12, "sub-table offsets of literal/length slots have 12 bits");
+constexpr uint32_t CodeLengthBits = 7;
+
+constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t DistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t DistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr std::array<uint8_t, 256> MakeReversedBytes()
+{
+    std::array<uint8_t, 256> r{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t i = 0; i < 8; ++i)
+            if (b & (1u << i))
+                r[b] |= static_cast<uint8_t>(0x80u >> i);
+    return r;
+}
+constexpr std::array<uint8_t, 256> ReversedBytes = MakeReversedBytes();
+
+// The low `length` bits of `code`, reversed: the table index of a canonical code.
+inline uint32_t Reverse(uint32_t code, uint32_t length) noexcept
+{
+    const uint32_t r = static_cast<uint32_t>(ReversedBytes[code & 0xFF]) << 8 | ReversedBytes[code >> 8 & 0xFF];
+    return r >> (16 - length);
+}
+
+enum class TCodeKind { LitLen, Dist, CodeLength };
+
+// The slot of symbol `v` whose code is `length` bits long.
+inline uint32_t SymbolSlot(TCodeKind kind, uint32_t v, uint32_t length) noexcept
+{
+    switch (kind) {
+    case TCodeKind::LitLen:
+        if (v < 256)
+            return LitFlag | v << 16 | length << 8 | length;
+        if (v == 256)
+            return OtherFlag | EndFlag | length << 8 | length;
+        if (v < 286) {
+            const uint32_t extra = LengthExtra[v - 257];
+            return static_cast<uint32_t>(LengthBase[v - 257]) << 16 | length << 8 | (length + extra);
+        }
+        return OtherFlag | length << 8 | length; // 286, 287: invalid
+    case TCodeKind::Dist:
+        if (v < 30)
+            return static_cast<uint32_t>(DistBase[v]) << 16 | length << 8 | (length + DistExtra[v]);
+        return DistOtherFlag | length; // 30, 31: invalid
+    default:
+        return v << 16 | length << 8 | length;
+    }
+}
+
+// Fills `table` (root width rootBits, sub-tables after the root) for the code
+// lengths; slots of unused codes are invalid. False when the code cannot serve
+// here: over-subscribed, incomplete where `complete` is asked, or without codes.
+bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t rootBits, bool complete,
+                uint32_t* table, uint32_t tableSize) noexcept
+{
+    uint32_t lengthCount[MaxCodeLength + 1] = {};
+    for (uint32_t v = 0; v < count; ++v)
+        ++lengthCount[lengths[v]];
+    lengthCount[0] = 0;
+    int32_t left = 1;
+    uint32_t longest = 0;
+    for (uint32_t n = 1; n <= MaxCodeLength; ++n) {
+        left = 2 * left - static_cast<int32_t>(lengthCount[n]);
+        if (left < 0)
+            return false; // over-subscribed
+        if (lengthCount[n])
+            longest = n;
+    }
+    if (longest == 0 || (complete && left != 0))
+        return false;
+
+    // Symbols in code order, and the first code of each length.
+    uint16_t ordered[288];
+    uint32_t offsets[MaxCodeLength + 2] = {};
+    for (uint32_t n = 1; n <= MaxCodeLength; ++n)
+        offsets[n + 1] = offsets[n] + lengthCount[n];
+    for (uint32_t v = 0; v < count; ++v)
+        if (lengths[v])
+            ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
+
+    const uint32_t invalid = kind == TCodeKind::Dist ? DistOtherFlag : OtherFlag;
+    const uint32_t rootSize = 1u << rootBits;
+
+    // The root is filled length by length: before the codes of length n go in,
+    // the slots of the shorter codes are doubled from 2^(n-1) to 2^n, which
+    // repeats each shorter code's slot every 2^length slots as a lookup of more
+    // bits needs. Slots that no code reaches stay invalid.
+    table[0] = invalid;
+    uint32_t filled = 1;
+    uint32_t code = 0; // canonical code of the current symbol, first bit highest
+    uint32_t p = 0;
+    const uint32_t rootLongest = std::min(longest, rootBits);
+    for (uint32_t length = 1; length <= rootLongest; ++length) {
+        std::memcpy(table + filled, table, filled * sizeof(uint32_t));
+        filled *= 2;
+        for (uint32_t k = lengthCount[length]; k > 0; --k, ++p, ++code)
+            table[Reverse(code, length)] = SymbolSlot(kind, ordered[p], length);
+        code <<= 1;
+    }
+    for (; filled < rootSize; filled *= 2)
+        std::memcpy(table + filled, table, filled * sizeof(uint32_t));
+
+    // Longer codes: sub-tables linked from the root slot of their first rootBits bits.
+    uint32_t used = rootSize; // slots taken by the root and the sub-tables so far
+    uint32_t subStart = 0;    // current sub-table
+    uint32_t subBits = 0;
+    uint32_t subPrefix = ~0u; // root index that the current sub-table hangs from
+    for (uint32_t length = rootBits + 1; length <= longest; ++length) {
+        for (uint32_t k = lengthCount[length]; k > 0; --k, ++p, ++code) {
+            const uint32_t index = Reverse(code, length);
+            const uint32_t prefix = index & (rootSize - 1);
+            if (prefix != subPrefix) {
+                // A new sub-table: wide enough for the codes of this prefix that
+                // follow, as long as they fill it.
+                subBits = length - rootBits;
+                int32_t room = 1 << subBits;
+                for (uint32_t n = length; n < longest; ++n) {
+                    room -= static_cast<int32_t>(n == length ? k : lengthCount[n]);
+                    if (room <= 0)
+                        break;
+                    ++subBits;
+                    room *= 2;
+                }
+                subStart = used;
+                used += 1u << subBits;
+                if (used > tableSize)
+                    return false;
+                std::fill(table + subStart, table + used, invalid);
+                subPrefix = prefix;
+                const uint32_t flags = kind == TCodeKind::Dist ? DistOtherFlag : OtherFlag | LinkFlag;
+                table[prefix] = flags | subStart << 16 | subBits << 8 | rootBits;
+            }
+            const uint32_t slot = SymbolSlot(kind, ordered[p], length);
+            const uint32_t subLength = length - rootBits;
+            const uint32_t subSlot = (slot & ~0xFFFFu) | subLength << 8 | ((slot & 0xFF) - rootBits);
+            for (uint32_t i = index >> rootBits; i < (1u << subBits); i += 1u << subLength)
+                table[subStart + i] = subSlot;
+        }
+        code <<= 1;
+    }
+    return true;
+}
+
+struct TTables {
+    uint32_t Lit[LitTableSize];
+    uint32_t Dist[DistTableSize];
+};
+
+// The fixed codes' tables, built once per process.
+const TTables& FixedTables() noexcept
+{
+    static const TTables* const tables = [] {
+        static TTables t;
+        uint8_t lengths[288 + 32];
+        std::fill(lengths, lengths + 144, 8);
+        std::fill(lengths + 144, lengths + 256, 9);
+        std::fill(lengths + 256, lengths + 280, 7);
+        std::fill(lengths + 280, lengths + 288, 8);
+        std::fill(lengths + 288, lengths + 320, 5);
+        BuildTable(lengths, 288, TCodeKind::LitLen, LitRootBits, true, t.Lit, LitTableSize);
+        BuildTable(lengths + 288, 32, TCodeKind::Dist, DistRootBits, false, t.Dist, DistTableSize);
+        return &t;
+    }();
+    return *tables;
+}
+
+// ---- Bits
+
+inline uint64_t LoadLe64(const uint8_t* p) noexcept
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+inline void Copy8(uint8_t* dst, const uint8_t* src) noexcept
+{
+    uint64_t v;
+    std::memcpy(&v, src, sizeof v);
+    std::memcpy(dst, &v, sizeof v);
+}
+
+// The reader: `bits` holds `count` unread bits, the next in bit 0; above them
+// lie zeros or the stream's following bits, so a fresh load ORed in at `count`
+// is always right.
+struct TReader {
+    const uint8_t* In;
+    const uint8_t* End; // bytes from here on are never read
+    uint64_t Bits = 0;
+    uint32_t Count = 0;
+
+    // Byte by byte up to n bits (n <= 56); false when the bytes run out.
+    bool Ensure(uint32_t n) noexcept
+    {
+        while (Count < n) {
+            if (In == End)
+                return false;
+            Bits |= static_cast<uint64_t>(*In++) << Count;
+            Count += 8;
+        }
+        return true;
+    }
+    uint32_t Take(uint32_t n) noexcept
+    {
+        const auto v = static_cast<uint32_t>(Bits & ((uint64_t{1} << n) - 1));
+        Bits >>= n;
+        Count -= n;
+        return v;
+    }
+};
+
+// Copies a match of `length` bytes from `distance` back (within the output) in
+// 8-byte pieces; may write up to 7 bytes past the end.
+inline void CopyMatch(uint8_t* out, uint32_t length, uint32_t distance) noexcept
+{
+    uint8_t* const end = out + length;
+    const uint8_t* src = out - distance;
+    if (distance >= 8) {
+        // A piece reads only bytes at least 8 before the ones it writes: all final.
+        // Most matches are short: two pieces without a test first.
+        Copy8(out, src);
+        Copy8(out + 8, src + 8);
+        out += 16;
+        src += 16;
+        while (out < end) {
+            Copy8(out, src);
+            out += 8;
+            src += 8;
+        }
+    } else if (distance == 1) {
+        const uint64_t run = 0x0101010101010101ull * *src;
+        do {
+            std::memcpy(out, &run, 8);
+            out += 8;
+        } while (out < end);
+    } else {
+        // A short period: bytes one by one until the pattern repeats at a multiple
+        // of the period that is 8 or more, then pieces from there.
+        constexpr uint8_t periods[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+        const uint32_t period = periods[distance];
+        const uint8_t* const head = out + std::min(length, period);
+        while (out < head)
+            *out++ = *src++;
+        src = out - period;
+        while (out < end) {
+            Copy8(out, src);
+            out += 8;
+            src += 8;
+        }
+    }
+}
+
+// The extra bits of a length or distance slot: the bits after its code, out of
+// the bits it consumes in all.
+inline uint32_t ExtraBits(uint64_t saved, uint32_t e) noexcept
+{
+    return static_cast<uint32_t>((saved & ~(~uint64_t{0} << (e & 63))) >> (e >> 8 & 63));
+}
+
+constexpr uint32_t Slack = 16; // bytes the output may be written past its end by a piece copy
+
+class TMemoryInflater {
+public:
+    TMemoryInflater(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd)
+        : R{in, inEnd}, OutStart(out), Out(out), OutEnd(outEnd)
+    {
+    }
+
+    // True when the whole stream decoded without anything the shortcut leaves alone.
+    bool Run() noexcept
+    {
+        for (;;) {
+            if (!R.Ensure(3))
+                return false;
+            const uint32_t last = R.Take(1);
+            const uint32_t type = R.Take(2);
+            bool ok;
+            if (type == 0)
+                ok = Stored();
+            else if (type == 1)
+                ok = Codes(FixedTables().Lit, FixedTables().Dist);
+            else if (type == 2)
+                ok = Dynamic();
+            else
+                ok = false;
+            if (!ok)
+                return false;
+            if (last)
+                return true;
+        }
+    }
+
+    size_t Produced() const noexcept { return static_cast<size_t>(Out - OutStart); }
+    // Bits consumed from the start of the input.
+    uint64_t Consumed(const uint8_t* in) const noexcept { return 8 * static_cast<uint64_t>(R.In - in) - R.Count; }
+
+private:
+    TReader R;
+    uint8_t* const OutStart;
+    uint8_t* Out;
+    uint8_t* const OutEnd; // the declared size; Slack writable bytes follow
+    TTables Tables;
+
+    bool Stored() noexcept
+    {
+        R.Take(R.Count & 7);
+        if (!R.Ensure(32))
+            return false;
+        const uint32_t length = R.Take(16);
+        if (R.Take(16) != (~length & 0xFFFF))
+            return false;
+        // whole bytes left in the bit buffer come first
+        uint32_t n = length;
+        while (n > 0 && R.Count >= 8) {
+            if (Out == OutEnd)
+                return false;
+            *Out++ = static_cast<uint8_t>(R.Take(8));
+            --n;
+        }
+        if (n == 0)
+            return true;
+        R.Bits = 0; // all its bits were taken: what lies above them is read directly now
+        if (n > static_cast<size_t>(R.End - R.In) || n > static_cast<size_t>(OutEnd - Out))
+            return false;
+        std::memcpy(Out, R.In, n);
+        Out += n;
+        R.In += n;
+        return true;
+    }
+
+    bool Dynamic() noexcept
+    {
+        if (!R.Ensure(14))
+            return false;
+        const uint32_t litCount = R.Take(5) + 257;
+        const uint32_t distCount = R.Take(5) + 1;
+        const uint32_t lengthCodes = R.Take(4) + 4;
+        if (litCount > 286 || distCount > 30)
+            return false; // symbols that are invalid anyway; the ordinary path decides
+        uint8_t lengths[288 + 32] = {};
+        for (uint32_t i = 0; i < lengthCodes; ++i) {
+            if (!R.Ensure(3))
+                return false;
+            lengths[CodeLengthOrder[i]] = static_cast<uint8_t>(R.Take(3));
+        }
+        uint32_t clTable[1u << CodeLengthBits];
+        if (!BuildTable(lengths, 19, TCodeKind::CodeLength, CodeLengthBits, true, clTable, 1u << CodeLengthBits))
+            return false;
+        std::fill(lengths, lengths + 19, 0);
+
+        const uint32_t total = litCount + distCount;
+        uint32_t i = 0;
+        uint8_t previous = 0;
+        while (i < total) {
+            if (!R.Ensure(14)) // 7 code bits and 7 repeat bits
+                return false;
+            const uint32_t e = clTable[R.Bits & ((1u << CodeLengthBits) - 1)];
+            R.Take(e & 0xFF);
+            const uint32_t symbol = e >> 16;
+            if (symbol < 16) {
+                lengths[i++] = previous = static_cast<uint8_t>(symbol);
+                continue;
+            }
+            uint32_t repeat;
+            uint8_t value = 0;
+            if (symbol == 16) {
+                repeat = 3 + R.Take(2);
+                value = previous;
+            } else if (symbol == 17) {
+                repeat = 3 + R.Take(3);
+            } else {
+                repeat = 11 + R.Take(7);
+            }
+            previous = value;
+            if (i + repeat > total)
+                return false;
+            std::fill(lengths + i, lengths + i + repeat, value);
+            i += repeat;
+        }
+        // the literal/length code must be complete; the distance code may be incomplete
+        if (!BuildTable(lengths, litCount, TCodeKind::LitLen, LitRootBits, true, Tables.Lit, LitTableSize))
+            return false;
+        if (!BuildTable(lengths + litCount, distCount, TCodeKind::Dist, DistRootBits, false, Tables.Dist,
+                        DistTableSize))
+            return false; // also a block without distance codes: rare, left to the ordinary path
+        return Codes(Tables.Lit, Tables.Dist);
+    }
+
+    // The fast loop over one block's symbols: 1 at its end-of-block code, -1 where
+    // the shortcut gives up, 0 when the input or the output is too close to its
+    // end for another round (the careful loop goes on from there).
+    [[gnu::always_inline]] inline int32_t FastCodes(const uint32_t* lit, const uint32_t* dist) noexcept
+    {
+        constexpr uint64_t litMask = (1u << LitRootBits) - 1;
+        constexpr uint64_t distMask = (1u << DistRootBits) - 1;
+        // A round needs 8 loadable input bytes and room for the longest match.
+        const uint8_t* const inFastEnd = R.End - std::min<std::ptrdiff_t>(R.End - R.In, 8);
+        uint8_t* const outFastEnd = OutEnd - std::min<std::ptrdiff_t>(OutEnd - OutStart, 258);
+        const uint8_t* in = R.In;
+        uint64_t bits = R.Bits;
+        uint32_t count = R.Count;
+        uint8_t* out = Out;
+        const uint8_t* const outStart = OutStart;
+
+        while (in < inFastEnd && out < outFastEnd) {
+            bits |= LoadLe64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+
+            uint32_t e = lit[bits & litMask];
+            if (e & LitFlag) {
+                // up to three literals: 15 bits each at most
+                bits >>= e & 63;
+                count -= e & 63;
+                *out++ = static_cast<uint8_t>(e >> 16);
+                e = lit[bits & litMask];
+                if (!(e & LitFlag))
+                    continue;
+                bits >>= e & 63;
+                count -= e & 63;
+                *out++ = static_cast<uint8_t>(e >> 16);
+                e = lit[bits & litMask];
+                if (!(e & LitFlag))
+                    continue;
+                bits >>= e & 63;
+                count -= e & 63;
+                *out++ = static_cast<uint8_t>(e >> 16);
+                continue;
+            }
+            if (e & OtherFlag) {
+                if (!(e & LinkFlag)) {
+                    if (!(e & EndFlag))
+                        return -1; // invalid code
+                    bits >>= e & 63;
+                    count -= e & 63;
+                    R.In = in;
+                    R.Bits = bits;
+                    R.Count = count;
+                    Out = out;
+                    return 1;
+                }
+                bits >>= LitRootBits;
+                count -= LitRootBits;
+                e = lit[(e >> 16 & 0xFFF) + (bits & ((1u << (e >> 8 & 0xFF)) - 1))];
+                if (e & LitFlag) {
+                    bits >>= e & 63;
+                    count -= e & 63;
+                    *out++ = static_cast<uint8_t>(e >> 16);
+                    continue;
+                }
+                if (e & OtherFlag) {
+                    if (!(e & EndFlag))
+                        return -1;
+                    bits >>= e & 63;
+                    count -= e & 63;
+                    R.In = in;
+                    R.Bits = bits;
+                    R.Count = count;
+                    Out = out;
+                    return 1;
+                }
+            }
+            // A length: base plus extra bits, all consumed at once.
+            uint64_t saved = bits;
+            bits >>= e & 63;
+            count -= e & 63;
+            const uint32_t length = (e >> 16 & 0x1FF) + ExtraBits(saved, e);
+
+            e = dist[bits & distMask];
+            if (e & DistOtherFlag) {
+                const uint32_t subBits = e >> 8 & 0xFF;
+                if (subBits == 0)
+                    return -1; // invalid code
+                bits >>= DistRootBits;
+                count -= DistRootBits;
+                e = dist[(e >> 16 & 0x7FFF) + (bits & ((1u << subBits) - 1))];
+                if (e & DistOtherFlag)
+                    return -1;
+            }
+            saved = bits;
+            bits >>= e & 63;
+            count -= e & 63;
+            const uint32_t distance = (e >> 16 & 0x7FFF) + ExtraBits(saved, e);
+            if (distance > static_cast<size_t>(out - outStart))
+                return -1; // reaches before the output: the ordinary path reads its zeroed window
+            CopyMatch(out, length, distance);
+            out += length;
+        }
+        R.In = in;
+        R.Bits = bits;
+        R.Count = count;
+        Out = out;
+        return 0;
+    }
+
+    int32_t FastCodesGeneric(const uint32_t* lit, const uint32_t* dist) noexcept { return FastCodes(lit, dist); }
+#ifdef QUILLON_INFLATE_BMI2
+    // The same loop where the processor shifts and masks by a register without
+    // moving the count first: the extra bits of lengths and distances come cheaper.
+    __attribute__((target("bmi,bmi2"))) int32_t FastCodesBmi2(const uint32_t* lit, const uint32_t* dist) noexcept
+    {
+        return FastCodes(lit, dist);
+    }
+#endif
+
+    // Decodes one block's symbols up to its end-of-block code.
+    bool Codes(const uint32_t* lit, const uint32_t* dist) noexcept
+    {
+#ifdef QUILLON_INFLATE_BMI2
+        static const bool bmi2 = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+        const int32_t rc = bmi2 ? FastCodesBmi2(lit, dist) : FastCodesGeneric(lit, dist);
+#else
+        const int32_t rc = FastCodesGeneric(lit, dist);
+#endif
+        if (rc != 0)
+            return rc > 0;
+        return CodesCarefully(lit, dist);
+    }
+
+    // The same one symbol at a time, with every bound checked: the end of a block
+    // near the end of the input or of the output.
+    bool CodesCarefully(const uint32_t* lit, const uint32_t* dist) noexcept
+    {
+        for (;;) {
+            // The block-by-block decoder looks up to 15 bits ahead for a symbol:
+            // those bits must lie in what the input offers, or it would run out.
+            R.Ensure(48);
+            if (R.Count < MaxCodeLength)
+                return false;
+            uint32_t e = lit[R.Bits & ((1u << LitRootBits) - 1)];
+            if ((e & OtherFlag) && (e & LinkFlag)) {
+                R.Take(LitRootBits);
+                e = lit[(e >> 16 & 0xFFF) + (R.Bits & ((1u << (e >> 8 & 0xFF)) - 1))];
+            }
+            if ((e & 0xFF) > R.Count)
+                return false;
+            if (e & LitFlag) {
+                if (Out == OutEnd)
+                    return false;
+                R.Take(e & 0xFF);
+                *Out++ = static_cast<uint8_t>(e >> 16);
+                continue;
+            }
+            if (e & OtherFlag) {
+                if (!(e & EndFlag))
+                    return false;
+                R.Take(e & 0xFF);
+                return true;
+            }
+            const uint32_t codeBits = e >> 8 & 0xFF;
+            R.Take(codeBits);
+            const uint32_t length = (e >> 16 & 0x1FF) + R.Take((e & 0xFF) - codeBits);
+
+            if (R.Count < MaxCodeLength)
+                return false;
+            e = dist[R.Bits & ((1u << DistRootBits) - 1)];
+            if (e & DistOtherFlag) {
+                const uint32_t subBits = e >> 8 & 0xFF;
+                if (subBits == 0)
+                    return false;
+                R.Take(DistRootBits);
+                e = dist[(e >> 16 & 0x7FFF) + (R.Bits & ((1u << subBits) - 1))];
+                if (e & DistOtherFlag)
+                    return false;
+            }
+            if ((e & 0xFF) > R.Count)
+                return false;
+            const uint32_t distCode = e >> 8 & 0xFF;
+            R.Take(distCode);
+            const uint32_t distance = (e >> 16 & 0x7FFF) + R.Take((e & 0xFF) - distCode);
+            if (distance > static_cast<size_t>(Out - OutStart) || length > static_cast<size_t>(OutEnd - Out))
+                return false;
+            const uint8_t* src = Out - distance;
+            for (uint32_t i = 0; i < length; ++i)
+                Out[i] = src[i];
+            Out += length;
+        }
+    }
+};
+
+} // namespace
+
+bool InflateIntoMemory(TDecoderState& s) noexcept
+{
+    auto* const source = dynamic_cast<keel::TMemoryStream*>(s.InputStream);
+    auto* const sink = dynamic_cast<keel::TMemoryStream*>(s.OutputStream);
+    if (!source || !sink || s.BytesTaken != 0 || s.UncompressedSize == SizeUnknown || s.UncompressedSize < 0)
+        return false;
+    const int64_t outStart = sink->Position();
+    if (outStart != sink->Size())
+        return false; // only a stream that is being appended to
+    const int64_t inStart = source->Position();
+    const int64_t streamLeft = source->Size() - inStart;
+    if (streamLeft <= 0)
+        return false;
+    // The block-by-block reader takes whole blocks while no more than the limit
+    // plus 2 bytes were taken: these bytes it reads before its input runs out.
+    const int64_t limit = s.CompressedLimit;
+    const int64_t blocks = (limit + 2) / InputBlockSize + 1;
+    const int64_t readable = std::min<int64_t>(streamLeft, blocks * InputBlockSize);
+    const uint8_t* const in = source->Data() + inStart;
+
+    const auto size = static_cast<size_t>(s.UncompressedSize);
+    uint8_t* const out = sink->Extend(size + Slack);
+    TMemoryInflater inflater(in, in + readable, out, out + size);
+    if (!inflater.Run()) {
+        sink->Truncate(static_cast<size_t>(outStart));
+        return false;
+    }
+    const size_t produced = inflater.Produced();
+    sink->Truncate(static_cast<size_t>(outStart) + produced);
+    sink->Seek(outStart + static_cast<int64_t>(produced));
+    s.Crc = CrcUpdate(s.Crc, out, static_cast<int32_t>(produced));
+    s.WindowIndex = static_cast<uint32_t>(produced % WindowSize);
+
+    // Leave the input as the block reader would after taking the bytes that hold
+    // the consumed bits: the block with the last of them in InputBuffer, the bits
+    // after them in the bit buffer. A data descriptor is read from there.
+    const uint64_t consumed = inflater.Consumed(in);
+    const auto taken = static_cast<int64_t>((consumed + 7) / 8);
+    const int64_t block = taken > 0 ? (taken - 1) / InputBlockSize : 0;
+    const auto blockBytes =
+        static_cast<int32_t>(std::min<int64_t>(InputBlockSize, streamLeft - block * InputBlockSize));
+    std::memcpy(s.InputBuffer, in + block * InputBlockSize, static_cast<size_t>(blockBytes));
+    s.InputIndex = static_cast<int32_t>(taken - block * InputBlockSize);
+    s.InputLast = blockBytes - 1;
+    s.BytesTaken = block * InputBlockSize + blockBytes;
+    source->Seek(inStart + s.BytesTaken);
+    s.BitCount = static_cast<uint32_t>(8 * taken - static_cast<int64_t>(consumed));
+    s.BitBuffer = s.BitCount ? static_cast<uint32_t>(in[taken - 1] >> (8 - s.BitCount)) : 0;
+    return true;
+}

@@ -1,0 +1,123 @@
+// Runs one deflate stream through ZipExtractEntry three ways and reports any
+// difference: the plain decoder alone, the fast loops through the window (an
+// output that is not a memory stream), and the straight-into-memory path (memory
+// streams on both sides). The fuzz target fuzz_inflate and the decoder tests
+// share it.
+#pragma once
+#include "Crc32.h"
+#include "Inflate.h"
+#include "KeelUnzip.h"
+#include "ZipResult.h"
+#include "keel/MemoryStream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzzinflate {
+
+// How the stream sits in its archive.
+struct TEntryShape {
+    int64_t DeclaredSize = -1;  // the local header's uncompressed size; -1: the real one
+    int64_t LimitShift = 0;     // added to the data's size to give the compressed size field
+    std::vector<uint8_t> After; // bytes after the data (the next header, a descriptor)
+    bool CrcOfOutput = true;    // the header's CRC is the output's (else 0)
+};
+
+// An output stream that is not a memory stream, so the window path serves it.
+class TPlainSink final : public keel::TStream {
+public:
+    int64_t Size() override { return static_cast<int64_t>(Bytes.size()); }
+    int64_t Seek(int64_t position) override { return Pos = position; }
+    int64_t Position() override { return Pos; }
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        const auto* p = static_cast<const uint8_t*>(buffer);
+        Bytes.insert(Bytes.end(), p, p + count);
+        Pos += count;
+        return count;
+    }
+    std::vector<uint8_t> Bytes;
+
+private:
+    int64_t Pos = 0;
+};
+
+inline void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A local header for method 8 with the given fields, the data, then `after`.
+inline std::vector<uint8_t> LocalEntry(const std::vector<uint8_t>& data, uint32_t crc, uint32_t compressSize,
+                                       uint32_t size, const std::vector<uint8_t>& after)
+{
+    std::vector<uint8_t> a;
+    Put(a, LocalHeaderSig, 4);
+    Put(a, 20, 2);
+    Put(a, 0, 2); // flags
+    Put(a, 8, 2); // deflated
+    Put(a, 0, 4); // time and date
+    Put(a, crc, 4);
+    Put(a, compressSize, 4);
+    Put(a, size, 4);
+    Put(a, 1, 2); // name length
+    Put(a, 0, 2);
+    a.push_back('e');
+    a.insert(a.end(), data.begin(), data.end());
+    a.insert(a.end(), after.begin(), after.end());
+    return a;
+}
+
+struct TOutcome {
+    int32_t Result = 0;
+    std::vector<uint8_t> Bytes;
+    bool operator==(const TOutcome&) const = default;
+};
+
+inline TOutcome Extract(const std::vector<uint8_t>& archive, bool fast, bool memoryOut)
+{
+    keel::TMemoryStream in(archive);
+    SetInflateFastPath(fast);
+    TOutcome o;
+    if (memoryOut) {
+        keel::TMemoryStream out;
+        o.Result = ZipExtractEntry(&in, &out);
+        o.Bytes = out.Vector();
+    } else {
+        TPlainSink out;
+        o.Result = ZipExtractEntry(&in, &out);
+        o.Bytes = std::move(out.Bytes);
+    }
+    SetInflateFastPath(true);
+    return o;
+}
+
+// Empty when all three agree; otherwise what differed.
+inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntryShape& shape)
+{
+    const int64_t limit = std::max<int64_t>(0, static_cast<int64_t>(data.size()) + shape.LimitShift);
+    // First the plain decoder with the data's own size, to learn the output's size and CRC.
+    const TOutcome first =
+        Extract(LocalEntry(data, 0, static_cast<uint32_t>(data.size()), 0, shape.After), false, true);
+    const auto produced = static_cast<int64_t>(first.Bytes.size());
+    const uint32_t crc = shape.CrcOfOutput ? Crc32(first.Bytes.data(), static_cast<int32_t>(first.Bytes.size())) : 0;
+    const int64_t declared = shape.DeclaredSize >= 0 ? shape.DeclaredSize : produced;
+    const std::vector<uint8_t> archive =
+        LocalEntry(data, crc, static_cast<uint32_t>(limit), static_cast<uint32_t>(declared), shape.After);
+    const TOutcome plain = Extract(archive, false, true);
+    const TOutcome window = Extract(archive, true, false);
+    const TOutcome memory = Extract(archive, true, true);
+    auto describe = [](const TOutcome& o) {
+        return std::to_string(o.Result) + " with " + std::to_string(o.Bytes.size()) + " bytes";
+    };
+    if (!(window == plain))
+        return "window path " + describe(window) + ", plain decoder " + describe(plain);
+    if (!(memory == plain))
+        return "memory path " + describe(memory) + ", plain decoder " + describe(plain);
+    return {};
+}
+
+} // namespace fuzzinflate
