@@ -203,6 +203,30 @@ TEST(CommandLine, FailingEntriesAreEachReportedAndTheOthersStillDone)
     EXPECT_EQ(Quillon(dir, "test -q good.zip").Out, "");
 }
 
+// test decodes on every core; what it reports comes in archive order all the same
+TEST(CommandLine, TestReportsInArchiveOrder)
+{
+    const fs::path dir = Dir();
+    TZipBuilder archive;
+    std::string expected;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        if (i % 7 == 3) {
+            archive.Add(DamagedEntry(name));
+            expected += "quillon: a.zip: " + name + ": CRC mismatch\n";
+        } else {
+            archive.Stored(name, std::string(static_cast<size_t>(i * 37 % 5000), 'x'));
+        }
+    }
+    WriteFile(dir / "a.zip", archive.Build());
+    for (int run = 0; run < 3; ++run) {
+        const TResult r = Quillon(dir, "test a.zip");
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(r.Out, "86 of 600 entries failed\n");
+        EXPECT_EQ(r.Err, expected);
+    }
+}
+
 TEST(CommandLine, ListShowsEveryEntryWithSafeNames)
 {
     const fs::path dir = Dir();

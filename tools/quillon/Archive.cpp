@@ -100,12 +100,18 @@ size_t TArchive::FileCount() const
     return count;
 }
 
-int32_t DecodeEntry(TArchive& archive, const TEntry& entry, keel::TStream& out)
+int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out)
 {
     if (IsTooLargeForDecoder({entry.Size, entry.CompressSize, entry.HeaderOffset}))
         return EntryTooLarge;
-    archive.Stream->Seek(entry.HeaderOffset);
-    return ZipExtractEntry(archive.Stream.get(), &out, entry.DecoderCompressSize);
+    in.Seek(entry.HeaderOffset);
+    return ZipExtractEntry(&in, &out, entry.DecoderCompressSize);
+}
+
+std::unique_ptr<keel::TFileStream> TArchive::OpenAgain() const
+{
+    auto stream = std::make_unique<keel::TFileStream>(Path, keel::TFileMode::OpenRead);
+    return stream->IsOpen() ? std::move(stream) : nullptr;
 }
 
 int64_t EntryModTime(TArchive& archive, const TEntry& entry)

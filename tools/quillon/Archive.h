@@ -39,14 +39,17 @@ public:
     bool Open(const std::string& path);
     // Files only, in archive order.
     size_t FileCount() const;
+    // One more stream on the archive, for another thread; null when it cannot be opened.
+    std::unique_ptr<keel::TFileStream> OpenAgain() const;
 };
 
 // A result of DecodeEntry beside the decoder's own: the entry's sizes or position
 // reach 2 GiB, beyond what the decoder takes.
 constexpr int32_t EntryTooLarge = -200;
 
-// Decodes the entry's data into out; the decoder's result code, or EntryTooLarge.
-int32_t DecodeEntry(TArchive& archive, const TEntry& entry, keel::TStream& out);
+// Decodes the entry's data from `in` (the archive) into out; the decoder's result
+// code, or EntryTooLarge.
+int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out);
 
 // The entry's modification time in seconds since 1970 (UTC): from the extended
 // timestamp in its local header when it has one, else its DOS date and time,

@@ -200,7 +200,7 @@ private:
         if (!file)
             return Fail(e, "cannot write: " + reason);
         TProgressStream out(*file, Progress);
-        const int32_t rc = DecodeEntry(Archive, e, out);
+        const int32_t rc = DecodeEntry(*Archive.Stream, e, out);
         if (file->Error != 0)
             return Fail(e, "cannot write: " + SystemReason(file->Error));
         if (rc != ZipOk)
@@ -212,7 +212,7 @@ private:
     void ExtractLink(const TEntry& e, const std::string& name)
     {
         TSmallBuffer target;
-        if (const int32_t rc = DecodeEntry(Archive, e, target); rc != ZipOk)
+        if (const int32_t rc = DecodeEntry(*Archive.Stream, e, target); rc != ZipOk)
             return Fail(e, EntryFailureText(rc, e));
         std::string reason = "the link to " + ShownName(target.Bytes) + " leaves the folder";
         if (LinkStaysInside(name, target.Bytes) &&

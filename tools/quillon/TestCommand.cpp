@@ -1,11 +1,15 @@
 // quillon test: decodes every file entry into a sink that keeps nothing, so that
-// the decoder checks the data and the CRC-32 whatever the entry's size.
+// the decoder checks the data and the CRC-32 whatever the entry's size. Entries
+// are decoded on every core, each thread on its own stream of the archive; the
+// results are reported in archive order.
 #include "Archive.h"
 #include "Commands.h"
 #include "Console.h"
 #include "KeelUnzip.h"
+#include "Parallel.h"
 #include "Sinks.h"
 
+#include <algorithm>
 #include <cstdio>
 
 int RunTest(const TArgs& args)
@@ -13,17 +17,36 @@ int RunTest(const TArgs& args)
     TArchive archive;
     if (!archive.Open(args.Operands[0]))
         return ExitBadArchive;
-    uint64_t tested = 0, failed = 0;
-    for (const TEntry& e : archive.Entries) {
-        if (e.IsFolder())
-            continue;
-        ++tested;
-        TCountingSink sink;
-        if (const int32_t rc = DecodeEntry(archive, e, sink); rc != ZipOk) {
-            ++failed;
-            ReportEntry(archive.Path, e.Name, EntryFailureText(rc, e));
-        }
-    }
+    std::vector<const TEntry*> files;
+    for (const TEntry& e : archive.Entries)
+        if (!e.IsFolder())
+            files.push_back(&e);
+
+    std::vector<std::unique_ptr<keel::TFileStream>> streams;
+    const size_t threads = std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1));
+    for (size_t i = 1; i < threads; ++i)
+        if (auto stream = archive.OpenAgain())
+            streams.push_back(std::move(stream));
+    std::vector<keel::TStream*> inputs{archive.Stream.get()};
+    for (const auto& s : streams)
+        inputs.push_back(s.get());
+
+    std::vector<int32_t> results(files.size(), ZipOk);
+    uint64_t failed = 0;
+    RunInOrder(
+        files.size(), static_cast<unsigned>(inputs.size()),
+        [&](size_t i, unsigned worker) {
+            TCountingSink sink;
+            results[i] = DecodeEntry(*inputs[worker], *files[i], sink);
+        },
+        [&](size_t i) {
+            if (results[i] != ZipOk) {
+                ++failed;
+                ReportEntry(archive.Path, files[i]->Name, EntryFailureText(results[i], *files[i]));
+            }
+        });
+
+    const uint64_t tested = files.size();
     if (!args.Has('q')) {
         if (failed == 0)
             std::printf("%llu %s OK\n", static_cast<unsigned long long>(tested), tested == 1 ? "entry" : "entries");
