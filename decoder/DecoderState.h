@@ -10,7 +10,9 @@
 
 constexpr int32_t InputBlockSize = 4096;
 constexpr uint32_t WindowSize = 32768;
-constexpr int32_t SizeUnknown = 0x7FFFFFFF; // limit when the local header defers the sizes
+// Limit when the sizes are not known: far beyond any stream, and still far from
+// overflowing when a few blocks are added to it.
+constexpr int64_t SizeUnknown = int64_t{1} << 62;
 
 struct TDecoderState {
     keel::TStream* InputStream = nullptr;  // positioned at the entry's data; not owned
@@ -19,16 +21,20 @@ struct TDecoderState {
     int32_t InputLast = -1;                // last byte that may be handed out before a refill
     uint32_t BitBuffer = 0;                // unconsumed bits, the next one in bit 0
     uint32_t BitCount = 0;                 // valid bits in BitBuffer (at most 23 between calls)
-    int32_t CompressedLimit = 0;           // compressed size, or SizeUnknown
-    int32_t UncompressedSize = 0;          // uncompressed size, or SizeUnknown
+    int64_t CompressedLimit = 0;           // compressed size, or SizeUnknown
+    int64_t UncompressedSize = 0;          // uncompressed size, or SizeUnknown
+    // Output stops at the declared size: more is damage (or a bomb), never written.
+    int64_t OutputLimit = SizeUnknown;
+    int64_t BytesOut = 0; // bytes handed to OutputStream so far
+    bool Overrun = false; // the data went on past OutputLimit
     // Bytes taken from InputStream (whole blocks, filler included). 64-bit so that a
     // decoder that keeps refilling past the end can never overflow it.
     int64_t BytesTaken = 0;
-    bool EndOfInput = false;               // set once the input is exhausted; stays set
-    uint16_t EntryFlags = 0;               // general-purpose flags of the local header
-    uint32_t Crc = 0xFFFFFFFF;             // running CRC-32 register
-    uint8_t* Window = nullptr;             // start of the zeroed work area (WindowSize bytes or more)
-    uint32_t WindowIndex = 0;              // next write position in Window (inflate, unshrink)
+    bool EndOfInput = false;                              // set once the input is exhausted; stays set
+    uint16_t EntryFlags = 0;                              // general-purpose flags of the local header
+    uint32_t Crc = 0xFFFFFFFF;                            // running CRC-32 register
+    uint8_t* Window = nullptr;                            // start of the zeroed work area (WindowSize bytes or more)
+    uint32_t WindowIndex = 0;                             // next write position in Window (inflate, unshrink)
     alignas(16) uint8_t InputBuffer[InputBlockSize] = {}; // zeroed: a first refill may serve it as filler
 
     // Reads the next block (or serves filler once the limit or the stream is passed).
@@ -58,15 +64,27 @@ struct TDecoderState {
         BitCount -= n;
     }
 
-    // Writes Window[0, n) and folds it into Crc whatever the write did; true when all n went out.
-    bool FlushWindow(uint32_t n) noexcept
+    // Writes bytes[0, n) and folds them into Crc whatever the write did; true when all
+    // n went out. Bytes past OutputLimit are neither written nor counted: Overrun is
+    // set and the result is false, so the decompressor stops as on a short write.
+    bool PutOutput(const uint8_t* bytes, uint32_t n) noexcept
     {
         if (n == 0)
             return true;
-        const bool complete = OutputStream->Write(Window, static_cast<int32_t>(n)) == static_cast<int32_t>(n);
-        Crc = CrcUpdate(Crc, Window, static_cast<int32_t>(n));
+        bool complete = true;
+        if (static_cast<int64_t>(n) > OutputLimit - BytesOut) [[unlikely]] {
+            n = static_cast<uint32_t>(OutputLimit - BytesOut);
+            Overrun = true;
+            complete = false;
+        }
+        complete = OutputStream->Write(bytes, static_cast<int32_t>(n)) == static_cast<int32_t>(n) && complete;
+        Crc = CrcUpdate(Crc, bytes, static_cast<int32_t>(n));
+        BytesOut += n;
         return complete;
     }
+
+    // Writes Window[0, n) through PutOutput.
+    bool FlushWindow(uint32_t n) noexcept { return PutOutput(Window, n); }
 
     // Resets the input cursor and the bit reader so that the first read refills.
     void StartInput() noexcept
@@ -79,8 +97,8 @@ struct TDecoderState {
 };
 
 // BitMasks[n] = 2^n - 1.
-inline constexpr uint16_t BitMasks[17] = {0,    1,    3,    7,     15,    31,    63,    127,  255,
-                                          511,  1023, 2047, 4095,  8191,  16383, 32767, 65535};
+inline constexpr uint16_t BitMasks[17] = {0,   1,    3,    7,    15,   31,    63,    127,  255,
+                                          511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
 
 // The decompressors: each runs on a state prepared by ZipExtractEntry and returns a result code.
 int32_t CopyStored(TDecoderState& s) noexcept;

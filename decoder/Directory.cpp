@@ -4,16 +4,51 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <iterator>
+#include <map>
+
+// The archive ranges [local header, end of data) of the file entries listed so far.
+struct TEntrySpans {
+    std::map<int64_t, int64_t> Spans; // start -> end
+    int64_t LastEnd = 0;              // the highest end so far
+
+    // Adds [start, end); false when it overlaps a range added before.
+    bool Add(int64_t start, int64_t end)
+    {
+        if (Spans.empty() || start >= LastEnd) { // the usual case: entries in archive order
+            Spans.emplace_hint(Spans.end(), start, end);
+            LastEnd = std::max(LastEnd, end);
+            return true;
+        }
+        auto next = Spans.lower_bound(start);
+        if (next != Spans.end() && next->first < end)
+            return false;
+        if (next != Spans.begin() && std::prev(next)->second > start)
+            return false;
+        Spans.emplace_hint(next, start, end);
+        return true;
+    }
+};
 
 namespace {
 
 constexpr int32_t SearchStep = EndRecordLen - 4; // windows overlap by the signature's 4 bytes
+// A zip64 size or offset above this is damage (no stream is that long); clamping it
+// keeps every sum and product of sizes inside 64 bits.
+constexpr uint64_t MaxZip64Value = uint64_t{1} << 56;
 
 bool ReadExactly(keel::TStream* stream, int64_t position, void* buffer, int32_t count)
 {
+    if (position < 0)
+        return false;
     stream->Seek(position);
     return stream->Read(buffer, count) == count;
+}
+
+bool HasSignature(keel::TStream* stream, int64_t position, uint32_t signature)
+{
+    uint8_t bytes[4];
+    return ReadExactly(stream, position, bytes, 4) && TLeCursor(bytes).U32() == signature;
 }
 
 // Reads `count` bytes at the stream's position into `text`; a stream that ends
@@ -34,9 +69,76 @@ int32_t FindLastSignature(const uint8_t* window)
     return -1;
 }
 
-int32_t ClampToInt32(int64_t v)
+int64_t Wide(uint64_t v)
 {
-    return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
+    return static_cast<int64_t>(std::min(v, MaxZip64Value));
+}
+
+// What the end records say about the central directory.
+struct TDirectory {
+    int64_t Total = 0;  // entries announced
+    int64_t Size = 0;   // bytes of central headers
+    int64_t Offset = 0; // where the first header is, as written
+    int64_t End = 0;    // where the directory must end: the (zip64) end record
+    bool Zip64 = false;
+};
+
+// Reads the zip64 end record that the locator before the end record points at.
+// Archives with prefixed data hold an offset that misses it by the prefix's length:
+// then the record right before the locator is taken, as unzip does.
+void ReadZip64End(keel::TStream* stream, int64_t recordPos, TDirectory& dir)
+{
+    uint8_t locator[Zip64LocatorLen];
+    const int64_t locatorPos = recordPos - Zip64LocatorLen;
+    if (!ReadExactly(stream, locatorPos, locator, Zip64LocatorLen) || TLeCursor(locator).U32() != Zip64LocatorSig)
+        return;
+    TLeCursor loc(locator);
+    loc.Skip(4 + 4); // signature, disk holding the zip64 end record
+    const int64_t written = Wide(loc.U64());
+    uint8_t record[Zip64EndRecordLen];
+    int64_t at = written;
+    if (!ReadExactly(stream, at, record, Zip64EndRecordLen) || TLeCursor(record).U32() != Zip64EndRecordSig) {
+        at = locatorPos - Zip64EndRecordLen;
+        if (!ReadExactly(stream, at, record, Zip64EndRecordLen) || TLeCursor(record).U32() != Zip64EndRecordSig)
+            return;
+    }
+    TLeCursor cur(record);
+    cur.Skip(4 + 8 + 2 + 2 + 4 + 4 + 8); // signature, record size, versions, disk numbers, entries on this disk
+    dir.Total = Wide(cur.U64());
+    dir.Size = Wide(cur.U64());
+    dir.Offset = Wide(cur.U64());
+    dir.End = at;
+    dir.Zip64 = true;
+}
+
+// Replaces the marked 32-bit fields by the values of the zip64 extra block: 8 bytes
+// each, for the marked fields only, in the order size, compressed size, offset.
+void ApplyZip64Extra(const uint8_t* extra, int32_t extraLen, TZipRec& rec, bool sizeMarked, bool compressMarked,
+                     bool offsetMarked)
+{
+    for (int32_t at = 0; at + 4 <= extraLen;) {
+        TLeCursor block(extra + at);
+        const uint16_t id = block.U16();
+        const int32_t end = std::min<int32_t>(at + 4 + block.U16(), extraLen);
+        if (id == Zip64ExtraId) {
+            int32_t field = at + 4;
+            const struct {
+                bool Marked;
+                int64_t* Value;
+            } fields[] = {
+                {sizeMarked, &rec.Size}, {compressMarked, &rec.CompressSize}, {offsetMarked, &rec.HeaderOffset}};
+            for (const auto& f : fields) {
+                if (!f.Marked)
+                    continue;
+                if (field + 8 > end)
+                    break;
+                *f.Value = Wide(TLeCursor(extra + field).U64());
+                field += 8;
+            }
+            return;
+        }
+        at = end;
+    }
 }
 
 } // namespace
@@ -70,51 +172,90 @@ int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept
             }
         }
     }
-    rec.SearchPos = ClampToInt32(searchPos);
+    rec.SearchPos = searchPos;
 
     TLeCursor cur(record);
     cur.Skip(4 + 2 + 2 + 2); // signature, disk numbers, entries on this disk
-    const uint16_t total = cur.U16();
-    cur.Skip(4); // size of the central directory
-    const uint32_t directoryOffset = cur.U32();
+    TDirectory dir;
+    dir.Total = cur.U16();
+    dir.Size = cur.U32();
+    dir.Offset = cur.U32();
+    dir.End = recordPos;
     const uint16_t commentLen = cur.U16();
 
     stream->Seek(recordPos + EndRecordLen);
     ReadText(stream, rec.ArchiveComment, commentLen);
+    ReadZip64End(stream, recordPos, dir);
 
-    rec.NextEntryPos = static_cast<int32_t>(directoryOffset);
-    rec.EntryTotal = total;
+    // Data before the archive (a self-extractor's program) shift every offset: the
+    // directory then ends at its end record but does not begin where it says.
+    rec.PrefixLen = 0;
+    const int64_t shift = dir.End - dir.Size - dir.Offset;
+    if (shift > 0 && dir.Size > 0 && !HasSignature(stream, dir.Offset, CentralHeaderSig) &&
+        HasSignature(stream, dir.Offset + shift, CentralHeaderSig))
+        rec.PrefixLen = shift;
+
+    rec.DirectoryStart = dir.Offset + rec.PrefixLen;
+    // The walk runs over the directory's size. A size of 0 beside a non-zero count
+    // (some writers leave it out) runs up to the end record instead. A directory
+    // said to lie past the stream is still looked at, so that it reads as damaged.
+    rec.DirectoryEnd = rec.DirectoryStart + dir.Size;
+    if (dir.Size == 0 && dir.Total > 0)
+        rec.DirectoryEnd = std::max(dir.End, rec.DirectoryStart + CentralHeaderLen);
+    rec.NextEntryPos = rec.DirectoryStart;
+    rec.EntryTotal = dir.Total;
     rec.EntryIndex = 0;
+    rec.CountDisagrees = false;
+    rec.Spans = std::make_shared<TEntrySpans>();
     return ZipNextEntry(rec);
 }
+
+namespace {
+
+// The end of the walk: notes a count that disagrees with the headers found. Without
+// a zip64 record, a writer may store the count of a larger archive modulo 65536.
+int32_t EndWalk(TZipRec& rec, bool zip64Count)
+{
+    const int64_t found = rec.EntryIndex;
+    rec.CountDisagrees = found != rec.EntryTotal && (zip64Count || (found & 0xFFFF) != rec.EntryTotal);
+    return ZipErrNoEntry;
+}
+
+} // namespace
 
 int32_t ZipNextEntry(TZipRec& rec) noexcept
 {
     keel::TStream* stream = rec.ArchiveStream;
-    // A run of folder entries of any length is skipped within one call.
+    if (!rec.Spans)
+        rec.Spans = std::make_shared<TEntrySpans>();
+    // A run of folder entries of any length is skipped within one call. Every header
+    // read moves NextEntryPos on by at least 46 bytes, so the walk is bounded by the
+    // directory's size, whatever its count says.
     for (;;) {
-        if (rec.EntryIndex >= rec.EntryTotal)
-            return ZipErrNoEntry;
+        if (rec.NextEntryPos >= rec.DirectoryEnd || rec.NextEntryPos < 0)
+            return EndWalk(rec, rec.EntryTotal > 0xFFFF);
         ++rec.EntryIndex;
 
-        // A directory offset of 2 GiB or more reads back negative. Seeking there would
-        // land on position 0 again and again, so a tiny file whose first bytes form a
-        // central header could list tens of thousands of copies of it: no header is
-        // at a negative position.
-        if (rec.NextEntryPos < 0)
-            return ZipErrCentral;
         stream->Seek(rec.NextEntryPos);
         // a header cut short by the end of the stream counts as a bad header
         const int32_t got = stream->Read(rec.Header, CentralHeaderLen);
-        if (got < CentralHeaderLen || TLeCursor(rec.Header).U32() != CentralHeaderSig)
+        if (got < CentralHeaderLen || TLeCursor(rec.Header).U32() != CentralHeaderSig) {
+            // Once the count is reached, what follows in the directory's size is not a header.
+            if (rec.EntryIndex > rec.EntryTotal) {
+                --rec.EntryIndex;
+                return EndWalk(rec, rec.EntryTotal > 0xFFFF);
+            }
             return ZipErrCentral;
+        }
 
         TLeCursor cur(rec.Header);
         cur.Skip(4); // signature
         const uint16_t madeBy = cur.U16();
-        cur.Skip(2 + 2 + 2); // version needed, flags, method
+        cur.Skip(2); // version needed
+        const uint16_t flags = cur.U16();
+        const uint16_t method = cur.U16();
         const uint32_t dateTime = cur.U32();
-        cur.Skip(4); // CRC-32
+        const uint32_t crc = cur.U32();
         const uint32_t compressSize = cur.U32();
         const uint32_t size = cur.U32();
         const uint16_t nameLen = cur.U16();
@@ -124,24 +265,47 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
         const uint32_t externalAttr = cur.U32();
         const uint32_t headerOffset = cur.U32();
 
-        const int64_t namePos = static_cast<int64_t>(rec.NextEntryPos) + CentralHeaderLen;
+        rec.Size = size;
+        rec.CompressSize = compressSize;
+        rec.HeaderOffset = headerOffset;
+        const int64_t namePos = rec.NextEntryPos + CentralHeaderLen;
         ReadText(stream, rec.EntryName, nameLen);
+        const bool sizeMarked = size == Zip64Marker;
+        const bool compressMarked = compressSize == Zip64Marker;
+        const bool offsetMarked = headerOffset == Zip64Marker;
+        if ((sizeMarked || compressMarked || offsetMarked) && extraLen > 0) {
+            uint8_t extra[65535];
+            stream->Seek(namePos + nameLen);
+            const int32_t extraGot = std::max(stream->Read(extra, extraLen), 0);
+            ApplyZip64Extra(extra, extraGot, rec, sizeMarked, compressMarked, offsetMarked);
+        }
         stream->Seek(namePos + nameLen + extraLen);
         ReadText(stream, rec.EntryComment, commentLen);
-        rec.NextEntryPos = ClampToInt32(namePos + nameLen + extraLen + commentLen);
+        rec.NextEntryPos = namePos + nameLen + extraLen + commentLen;
 
+        rec.HeaderOffset += rec.PrefixLen;
         rec.DateTime = dateTime;
-        rec.Size = static_cast<int32_t>(size);
-        rec.CompressSize = static_cast<int32_t>(compressSize);
-        rec.HeaderOffset = static_cast<int32_t>(headerOffset);
+        rec.MadeBy = madeBy;
+        rec.Flags = flags;
+        rec.Method = method;
+        rec.Crc = crc;
+        rec.ExternalAttr = externalAttr;
         rec.Attr = madeBy == 0 ? static_cast<uint8_t>(externalAttr & 0xFF) : 0;
 
         SlashesToBackslashes(rec.EntryName);
-        // skip folder entries: their file name part is empty
-        // (the name is empty or ends in a backslash or ':'; tested without building the part)
-        if (rec.ReturnFolders ||
-            (!rec.EntryName.empty() && rec.EntryName.back() != '\\' && rec.EntryName.back() != ':'))
-            return ZipOk;
+        // Skip folder entries: their file name part is empty (the name is empty or
+        // ends in a backslash or ':'), unless the caller asks for them. One that holds
+        // data is no folder: it is returned, so that the caller reports it instead of
+        // losing it unseen.
+        const bool folder = rec.EntryName.empty() || rec.EntryName.back() == '\\' || rec.EntryName.back() == ':';
+        if (folder && rec.Size == 0 && !rec.ReturnFolders)
+            continue;
+        // The entry's local header and data must not overlap another entry's. The
+        // local name is taken as long as the central one, its extra field as empty:
+        // a lower bound, so archives whose entries truly lie apart never meet it.
+        rec.Overlaps =
+            !rec.Spans->Add(rec.HeaderOffset, rec.HeaderOffset + LocalHeaderLen + nameLen + rec.CompressSize);
+        return ZipOk;
     }
 }
 
@@ -155,14 +319,14 @@ int32_t ZipFindEntry(keel::TStream* stream, std::string_view name, TZipRec& foun
     for (int32_t rc = ZipFirstEntry(stream, found); rc == ZipOk; rc = ZipNextEntry(found))
         if (found.EntryName == name) {
             ZipCloseEntries(found);
-            return found.HeaderOffset;
+            return ZipOk;
         }
     ZipCloseEntries(found);
     return ZipNotFound;
 }
 
-int32_t ZipFindEntry(keel::TStream* stream, std::string_view name) noexcept
+int64_t ZipFindEntry(keel::TStream* stream, std::string_view name) noexcept
 {
     TZipRec rec;
-    return ZipFindEntry(stream, name, rec);
+    return ZipFindEntry(stream, name, rec) == ZipOk ? rec.HeaderOffset : ZipNotFound;
 }

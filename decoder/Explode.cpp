@@ -160,7 +160,7 @@ template <bool LiteralCode, uint32_t LowBits> int32_t ExplodeRun(TDecoderState& 
     s.BitBuffer = 0;
     s.BitCount = 0;
     TExplodeOutput out;
-    int32_t remaining = s.UncompressedSize; // may go below 0 after the last match
+    int64_t remaining = s.UncompressedSize; // may go below 0 after the last match
     while (remaining > 0 && !s.EndOfInput) {
         s.NeedBits(1);
         const bool literal = s.BitBuffer & 1;

@@ -5,8 +5,10 @@
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -19,13 +21,44 @@ constexpr uint16_t MethodImploded = 6;
 
 // The compressed size of the entry whose local header is at `headerOffset`, from
 // the central directory, or SizeUnknown.
-int32_t CentralCompressSize(keel::TStream* in, int64_t headerOffset)
+int64_t CentralCompressSize(keel::TStream* in, int64_t headerOffset)
 {
     TZipRec rec;
     for (int32_t rc = ZipFirstEntry(in, rec); rc == ZipOk; rc = ZipNextEntry(rec))
         if (rec.HeaderOffset == headerOffset)
             return rec.CompressSize;
     return SizeUnknown;
+}
+
+// What the central directory says about the entry, when the caller has it.
+struct TCentralInfo {
+    int64_t CompressSize = -1; // -1: not known
+    int64_t Size = -1;         // -1: not known
+};
+
+// Replaces the marked local sizes by those of the local zip64 extra block, which
+// holds 8 bytes for each marked field, the uncompressed size first.
+void ReadLocalZip64(keel::TStream* in, int32_t extraLen, bool sizeMarked, bool compressMarked, int64_t& size,
+                    int64_t& compressSize)
+{
+    uint8_t extra[65535];
+    const int32_t got = std::max(in->Read(extra, extraLen), 0);
+    for (int32_t at = 0; at + 4 <= got;) {
+        TLeCursor block(extra + at);
+        const uint16_t id = block.U16();
+        const int32_t end = std::min<int32_t>(at + 4 + block.U16(), got);
+        if (id == Zip64ExtraId) {
+            int32_t field = at + 4;
+            for (auto [marked, value] : {std::pair{sizeMarked, &size}, std::pair{compressMarked, &compressSize}}) {
+                if (!marked || field + 8 > end)
+                    continue;
+                *value = static_cast<int64_t>(std::min<uint64_t>(TLeCursor(extra + field).U64(), SizeUnknown));
+                field += 8;
+            }
+            return;
+        }
+        at = end;
+    }
 }
 
 uint32_t ReadDescriptorWord(TDecoderState& s)
@@ -67,7 +100,9 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
 
 } // namespace
 
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int32_t centralCompressSize) noexcept
+namespace {
+
+int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central) noexcept
 {
     auto state = std::unique_ptr<TDecoderState>(new (std::nothrow) TDecoderState{});
     if (!state)
@@ -87,25 +122,37 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int32_t centralCo
     const uint16_t method = cur.U16();
     cur.Skip(4); // DOS time and date
     const uint32_t headerCrc = cur.U32();
-    const uint32_t compressSize = cur.U32();
-    const uint32_t size = cur.U32();
+    const uint32_t compressSize32 = cur.U32();
+    const uint32_t size32 = cur.U32();
     const uint16_t nameLen = cur.U16();
     const uint16_t extraLen = cur.U16();
     const int64_t dataPos = headerPos + LocalHeaderLen + nameLen + extraLen;
 
+    // Sizes of 4 GiB or more are in the local zip64 extra block (Python's zipfile,
+    // `zip -fz`, and `zip` writing to a pipe mark them even for small entries).
+    int64_t compressSize = compressSize32;
+    int64_t size = size32;
+    if (compressSize32 == Zip64Marker || size32 == Zip64Marker) {
+        in->Seek(headerPos + LocalHeaderLen + nameLen);
+        ReadLocalZip64(in, extraLen, size32 == Zip64Marker, compressSize32 == Zip64Marker, size, compressSize);
+    }
+
     uint32_t expectedCrc = headerCrc;
     if (flags & FlagDataDescriptor) {
+        // The sizes follow the data; the central directory's stand in when known.
         s.CompressedLimit = SizeUnknown;
-        s.UncompressedSize = SizeUnknown;
+        s.UncompressedSize = central.Size >= 0 ? central.Size : SizeUnknown;
         expectedCrc = 0;
         // A stored entry has no end marker: its size must come from the central
         // directory (Python's zipfile writes such entries to unseekable streams).
         if (method == MethodStored)
-            s.CompressedLimit = centralCompressSize >= 0 ? centralCompressSize : CentralCompressSize(in, headerPos);
+            s.CompressedLimit = central.CompressSize >= 0 ? central.CompressSize : CentralCompressSize(in, headerPos);
     } else {
-        s.CompressedLimit = static_cast<int32_t>(compressSize);
-        s.UncompressedSize = static_cast<int32_t>(size);
+        s.CompressedLimit = compressSize;
+        s.UncompressedSize = size;
     }
+    // No more than the declared size comes out: the central one when known, else the local one.
+    s.OutputLimit = central.Size >= 0 ? central.Size : (flags & FlagDataDescriptor) ? SizeUnknown : size;
 
     if (method >= 32 || !(SupportedMethods & (1u << method)))
         return ZipErrMethod;
@@ -131,30 +178,80 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int32_t centralCo
     if (rc == ZipOk && (flags & FlagDataDescriptor))
         expectedCrc = ReadDescriptorCrc(s, crcProduced);
 
-    // a CRC mismatch replaces any other code
-    if (crcProduced != expectedCrc)
+    // Data that go on past the declared size are damage, whatever their CRC; a write
+    // failure stays a write failure. Otherwise a CRC mismatch replaces any other code.
+    if (s.Overrun)
+        return ZipErrOverrun;
+    if (rc != ZipErrWrite && crcProduced != expectedCrc)
         rc = ZipErrCrc;
     return rc;
 }
 
-int32_t ZipExtractToFile(keel::TStream* in, std::string_view target, int32_t headerOffset,
-                         int32_t centralCompressSize) noexcept
+} // namespace
+
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize) noexcept
 {
-    CreateFolderPath(PathFolder(target));
-    keel::TFileStream file(target, keel::TFileMode::CreateWrite);
+    TCentralInfo central;
+    central.CompressSize = centralCompressSize;
+    return ExtractEntry(in, out, central);
+}
+
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept
+{
+    if (entry.Overlaps)
+        return ZipErrOverlap;
+    in->Seek(entry.HeaderOffset);
+    return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size});
+}
+
+int32_t ZipExtractToFile(keel::TStream* in, keel::TDestination& destination, std::string_view name,
+                         const TZipRec& entry, std::string* reason, const keel::TStopFlag* stop) noexcept
+{
+    keel::TSafeFile file(destination, name, stop);
+    int32_t rc = ZipOk;
+    if (file.Status() == keel::TWriteStatus::Ok)
+        rc = ZipExtractEntry(in, &file, entry);
+    // only a complete, checked file is put in place; otherwise its temporary file goes
+    if (rc == ZipOk && !file.Commit())
+        rc = ZipErrWrite;
+    if (file.Status() != keel::TWriteStatus::Ok) {
+        if (rc == ZipOk || rc == ZipErrWrite)
+            rc = file.Status() == keel::TWriteStatus::Refused ? ZipErrRefused : ZipErrWrite;
+        if (reason)
+            *reason = file.Reason();
+    }
+    return rc;
+}
+
+int32_t ZipExtractToFile(keel::TStream* in, std::string_view target, int64_t headerOffset) noexcept
+{
+    // The folder part is the caller's: it is created as it is. The file itself is
+    // written safely in it.
+    const size_t sep = target.rfind('\\');
+    const std::string_view folder = sep == std::string_view::npos ? std::string_view() : target.substr(0, sep);
+    const std::string_view name = sep == std::string_view::npos ? target : target.substr(sep + 1);
+    CreateFolderPath(folder);
+    keel::TDestination destination(folder);
+    keel::TSafeFile file(destination, name);
+    if (file.Status() != keel::TWriteStatus::Ok)
+        return file.Status() == keel::TWriteStatus::Refused ? ZipErrRefused : ZipErrWrite;
     in->Seek(headerOffset);
-    const int32_t rc = ZipExtractEntry(in, &file, centralCompressSize);
-    // An empty entry writes nothing: cut the file so that it does not keep the
-    // contents of an older file of the same name.
-    if (rc == ZipOk && !file.SetEndHere())
+    const int32_t rc = ZipExtractEntry(in, &file);
+    if (rc == ZipOk && !file.Commit())
         return ZipErrWrite;
     return rc;
 }
 
 void CreateFolderPath(std::string_view path)
 {
-    if (path.empty())
-        return;
-    CreateFolderPath(PathFolder(path));
-    keel::CreateFolder(path); // failures (exists, a drive, denied) show later, when the file is written
+    // Every level from the outermost inwards, one after the other: no recursion, so
+    // a name of any depth costs no stack. Failures (exists, a drive, denied) show
+    // later, when the file is written.
+    for (size_t end = path.find('\\'); !path.empty(); end = path.find('\\', end + 1)) {
+        const std::string_view level = path.substr(0, end);
+        if (!level.empty())
+            keel::CreateFolder(level);
+        if (end == std::string_view::npos)
+            break;
+    }
 }

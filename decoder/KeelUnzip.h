@@ -2,9 +2,12 @@
 // entry (stored, shrunk, imploded or deflated) with CRC-32 checking.
 #pragma once
 #include "ZipResult.h"
+#include "keel/SafeFile.h"
 #include "keel/Stream.h"
+#include "keel/Thread.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,38 +16,66 @@ constexpr uint32_t EndRecordSig = 0x06054B50;
 constexpr uint32_t CentralHeaderSig = 0x02014B50;
 constexpr uint32_t LocalHeaderSig = 0x04034B50;
 constexpr uint32_t DataDescriptorSig = 0x08074B50;
+constexpr uint32_t Zip64EndRecordSig = 0x06064B50;
+constexpr uint32_t Zip64LocatorSig = 0x07064B50;
 constexpr int32_t EndRecordLen = 22;
 constexpr int32_t CentralHeaderLen = 46;
 constexpr int32_t LocalHeaderLen = 30;
+constexpr int32_t Zip64EndRecordLen = 56;
+constexpr int32_t Zip64LocatorLen = 20;
+constexpr uint16_t Zip64ExtraId = 0x0001;    // extra field block holding the 64-bit sizes and offset
+constexpr uint32_t Zip64Marker = 0xFFFFFFFF; // a 32-bit field whose value is in the zip64 extra field
+
+struct TEntrySpans; // the archive ranges taken by the entries listed so far
 
 // One archive entry as enumerated, plus the enumeration cursor. The caller owns
-// it; the decoder never frees ArchiveStream.
+// it; the decoder never frees ArchiveStream. Sizes and positions are 64-bit: the
+// zip64 values replace the 32-bit fields that hold their marker.
 struct TZipRec {
-    std::string WorkText;          // free for the caller; ZipCloseEntries empties it
-    uint32_t DateTime = 0;         // DOS time in the low 16 bits, DOS date in the high 16 bits
-    int32_t Size = 0;              // uncompressed size of the current entry
-    int32_t CompressSize = 0;      // compressed size of the current entry
-    int32_t HeaderOffset = 0;      // stream position of the current entry's local header
-    uint8_t Attr = 0;              // low byte of the external attributes when "version made by" is 0
+    std::string WorkText;     // free for the caller; ZipCloseEntries empties it
+    uint32_t DateTime = 0;    // DOS time in the low 16 bits, DOS date in the high 16 bits
+    int64_t Size = 0;         // uncompressed size of the current entry
+    int64_t CompressSize = 0; // compressed size of the current entry
+    int64_t HeaderOffset = 0; // stream position of the current entry's local header
+    uint8_t Attr = 0;         // low byte of the external attributes when "version made by" is 0
     keel::TStream* ArchiveStream = nullptr;
-    int32_t SearchPos = 0;         // where the end record was read (or its search window)
+    int64_t SearchPos = 0; // where the end record was read (or its search window)
     std::string ArchiveComment;
-    int32_t NextEntryPos = 0;      // stream position of the next central directory header
-    int32_t EntryTotal = 0;        // entries announced by the end record
-    int32_t EntryIndex = 0;        // central headers read so far, folder entries included
+    int64_t NextEntryPos = 0;              // stream position of the next central directory header
+    int64_t EntryTotal = 0;                // entries announced by the end record (the zip64 one when present)
+    int64_t EntryIndex = 0;                // central headers read so far, folder entries included
     uint8_t Header[CentralHeaderLen] = {}; // the current entry's central header as read
-    std::string EntryName;         // '/' replaced by '\'
+    std::string EntryName;                 // '/' replaced by '\'
     std::string EntryComment;
-    bool ReturnFolders = false;    // set by the caller: the walk also stops at folder entries
+    bool ReturnFolders = false; // set by the caller: the walk also stops at folder entries
+
+    // The current entry's central header fields, parsed once for every user.
+    uint16_t MadeBy = 0;       // version made by (high byte: the system, 3 for Unix)
+    uint16_t Flags = 0;        // general-purpose flags
+    uint16_t Method = 0;       // compression method
+    uint32_t Crc = 0;          // CRC-32 of the uncompressed bytes
+    uint32_t ExternalAttr = 0; // external attributes (Unix mode in the high 16 bits)
+    // The entry's data overlap those of an entry listed before it: several names for
+    // one compressed stream, the mark of a zip bomb. Extraction refuses such an entry.
+    bool Overlaps = false;
+
+    // The directory walk: it runs over [DirectoryStart, DirectoryEnd), so a wrong
+    // 16-bit count neither hides entries nor invents them.
+    int64_t DirectoryStart = 0;
+    int64_t DirectoryEnd = 0;
+    int64_t PrefixLen = 0;       // bytes before the archive proper (a self-extractor's program)
+    bool CountDisagrees = false; // set at the end of the walk: the end record's count was wrong
+    std::shared_ptr<TEntrySpans> Spans;
 };
 
 // Directory walk: first, then next until non-zero, then close.
 int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept;
 int32_t ZipNextEntry(TZipRec& rec) noexcept;
 void ZipCloseEntries(TZipRec& rec) noexcept;
-// HeaderOffset of the first file entry named exactly `name` ('\'-separated), else ZipNotFound.
-int32_t ZipFindEntry(keel::TStream* stream, std::string_view name) noexcept;
-// Same, and fills `found` with that entry (its sizes are needed for some stored entries).
+// HeaderOffset of the first file entry named exactly `name` ('\'-separated), else
+// ZipNotFound (-1). Offsets are never negative, so -1 always means "not found".
+int64_t ZipFindEntry(keel::TStream* stream, std::string_view name) noexcept;
+// Fills `found` with the first file entry named `name`: ZipOk, or ZipNotFound.
 int32_t ZipFindEntry(keel::TStream* stream, std::string_view name, TZipRec& found) noexcept;
 
 // Path helpers on '\'-separated texts.
@@ -60,7 +91,30 @@ TSplitFolder SplitFolder(std::string_view text);
 // Extraction. `in` is positioned at the entry's local header. `centralCompressSize`
 // is the entry's compressed size from the central directory when the caller has it
 // (-1 when not): a stored entry whose local header defers its sizes needs it.
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int32_t centralCompressSize = -1) noexcept;
-int32_t ZipExtractToFile(keel::TStream* in, std::string_view target, int32_t headerOffset,
-                         int32_t centralCompressSize = -1) noexcept;
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize = -1) noexcept;
+// Extracts the entry that `entry` describes (found by the walk or ZipFindEntry):
+// seeks to its local header; its central sizes and CRC stand in for deferred ones,
+// no more than its declared size is produced (else ZipErrOverrun), and an entry
+// whose data overlap another's is refused (ZipErrOverlap).
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept;
+
+// Writes the entry whose local header is at `headerOffset` to `target`: the folders
+// of the path are created, the file is written under a temporary name and renamed
+// into place only when complete and checked (a link at `target` is replaced, not
+// followed).
+int32_t ZipExtractToFile(keel::TStream* in, std::string_view target, int64_t headerOffset) noexcept;
+// Writes `entry` to `name` ('\'-separated) below `destination`, never outside it
+// (see keel/SafeFile.h). ZipErrWrite and ZipErrRefused come with the reason in
+// `reason` (the system's text, or why the path was refused). With `stop`, a stop
+// request ends the entry at its next output flush.
+int32_t ZipExtractToFile(keel::TStream* in, keel::TDestination& destination, std::string_view name,
+                         const TZipRec& entry, std::string* reason = nullptr,
+                         const keel::TStopFlag* stop = nullptr) noexcept;
+// Creates every missing folder of `path`, outermost first (no recursion).
 void CreateFolderPath(std::string_view path);
+
+// Entry names for display: control bytes (CR, LF, tab, ESC, ...) shown in caret
+// notation ("^J"), '^' itself doubled, every other byte as it is; so a name never
+// splits a row or reaches a terminal raw. UnescapeName reverses it exactly.
+std::string EscapeName(std::string_view name);
+std::string UnescapeName(std::string_view shown);

@@ -22,6 +22,12 @@ public:
         return v;
     }
 
+    uint64_t U64()
+    {
+        const uint64_t low = U32();
+        return static_cast<uint64_t>(U32()) << 32 | low;
+    }
+
     void Skip(size_t n) { At += n; }
 
 private:

@@ -56,13 +56,9 @@ struct TUnshrink {
     // Writes the buffered bytes and folds them into Crc whatever the write did.
     bool UnshrinkFlush() noexcept
     {
-        const auto n = static_cast<int32_t>(OutFill);
+        const auto n = static_cast<uint32_t>(OutFill);
         OutFill = 0;
-        if (n == 0)
-            return true;
-        const bool complete = S.OutputStream->Write(UnshrinkOut, n) == n;
-        S.Crc = CrcUpdate(S.Crc, UnshrinkOut, n);
-        return complete;
+        return S.PutOutput(UnshrinkOut, n);
     }
 
     bool UnshrinkPutByte(uint8_t b) noexcept
@@ -127,8 +123,9 @@ int32_t TUnshrink::Run() noexcept
         Prefix(c) = -static_cast<int32_t>(c + 1);
 
     // The data hold no whole code (an empty entry): nothing to output.
-    // 64-bit: CompressedLimit * 8 does not fit 32 bits for large entries.
-    int64_t budget = static_cast<int64_t>(S.CompressedLimit) * 8 - FirstCodeSize; // input bits not yet read
+    // 64-bit: CompressedLimit * 8 does not fit 32 bits for large entries (the
+    // directory reader keeps sizes below 2^56, so it fits 64 bits).
+    int64_t budget = S.CompressedLimit * 8 - FirstCodeSize; // input bits not yet read
     if (budget < 0)
         return ZipOk;
 

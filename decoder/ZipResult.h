@@ -14,3 +14,6 @@ constexpr int32_t ZipErrNoEntry = -10;      // no further entry
 constexpr int32_t ZipErrNoEndRecord = -11;  // no end-of-central-directory record, or a stream under 22 bytes
 constexpr int32_t ZipNotFound = -1;         // ZipFindEntry: no file entry has that name
 constexpr int32_t ZipErrMemory = -100;      // the work area could not be allocated
+constexpr int32_t ZipErrOverrun = -13;      // the entry produced more bytes than its declared size
+constexpr int32_t ZipErrOverlap = -14;      // the entry's data overlap another entry's (a zip bomb)
+constexpr int32_t ZipErrRefused = -15;      // the target path is refused (a link in it, "..", a device name, too long)

@@ -6,101 +6,6 @@
 #include <limits>
 #include <vector>
 
-namespace {
-
-constexpr uint32_t Zip64Marker = 0xFFFFFFFF; // the field's value lives in the zip64 extra field
-constexpr uint16_t Zip64ExtraId = 0x0001;
-
-uint32_t HeaderU32(const TZipRec& entry, int32_t offset)
-{
-    const uint8_t* p = entry.Header + offset;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t HeaderU16(const TZipRec& entry, int32_t offset)
-{
-    return static_cast<uint16_t>(entry.Header[offset] | entry.Header[offset + 1] << 8);
-}
-
-uint64_t LoadU64(const uint8_t* p)
-{
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | p[i];
-    return value;
-}
-
-// Central header offsets of the fields read here.
-constexpr int32_t CompressSizeAt = 20;
-constexpr int32_t SizeAt = 24;
-constexpr int32_t ExtraLengthAt = 30;
-constexpr int32_t CommentLengthAt = 32;
-constexpr int32_t HeaderOffsetAt = 42;
-
-} // namespace
-
-TEntrySizes HeaderSizes(const TZipRec& entry)
-{
-    return {HeaderU32(entry, SizeAt), HeaderU32(entry, CompressSizeAt), HeaderU32(entry, HeaderOffsetAt)};
-}
-
-TEntrySizes ReadEntrySizes(const TZipRec& entry)
-{
-    TEntrySizes sizes = HeaderSizes(entry);
-    const bool sizeMarked = sizes.Size == Zip64Marker;
-    const bool compressMarked = sizes.CompressSize == Zip64Marker;
-    const bool offsetMarked = sizes.HeaderOffset == Zip64Marker;
-    if (!(sizeMarked || compressMarked || offsetMarked) || entry.ArchiveStream == nullptr)
-        return sizes;
-
-    // The extra field lies just before the entry comment, which ends where the
-    // next central header begins.
-    const uint16_t extraLen = HeaderU16(entry, ExtraLengthAt);
-    const int64_t extraPos = int64_t{entry.NextEntryPos} - HeaderU16(entry, CommentLengthAt) - extraLen;
-    if (extraLen == 0 || extraPos < 0)
-        return sizes;
-    std::vector<uint8_t> extra(extraLen);
-    keel::TStream& stream = *entry.ArchiveStream;
-    if (stream.Seek(extraPos) != extraPos || stream.Read(extra.data(), extraLen) != extraLen)
-        return sizes;
-
-    // Blocks of id (2), length (2), data; the zip64 block holds 8-byte values for
-    // the marked fields only, in the order size, compressed size, offset.
-    for (int32_t at = 0; at + 4 <= extraLen;) {
-        const uint16_t id = static_cast<uint16_t>(extra[at] | extra[at + 1] << 8);
-        const int32_t len = extra[at + 2] | extra[at + 3] << 8;
-        const int32_t end = std::min<int32_t>(at + 4 + len, extraLen);
-        if (id == Zip64ExtraId) {
-            const struct {
-                bool Marked;
-                int64_t* Value;
-            } fields[] = {
-                {sizeMarked, &sizes.Size}, {compressMarked, &sizes.CompressSize}, {offsetMarked, &sizes.HeaderOffset}};
-            int32_t field = at + 4;
-            for (const auto& f : fields) {
-                if (!f.Marked)
-                    continue;
-                if (field + 8 > end)
-                    break;
-                const uint64_t wide = LoadU64(extra.data() + field);
-                if (wide <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                    *f.Value = static_cast<int64_t>(wide);
-                field += 8;
-            }
-            break;
-        }
-        at = end;
-    }
-    return sizes;
-}
-
-bool IsTooLargeForDecoder(const TEntrySizes& sizes)
-{
-    constexpr int64_t limit = std::numeric_limits<int32_t>::max();
-    return sizes.Size > limit || sizes.CompressSize > limit || sizes.HeaderOffset > limit;
-}
-
 std::string FormatSize(int64_t size)
 {
     const struct {
@@ -162,23 +67,18 @@ int32_t SavedPercent(int64_t size, int64_t compressSize)
         std::clamp<int64_t>(100 - percent, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-std::string FormatEntryLine(const TZipRec& entry, const TEntrySizes& sizes)
+std::string FormatEntryLine(const TZipRec& entry)
 {
     std::string line = FormatEntryDate(entry.DateTime);
     line += '\t';
-    line += FormatSize(sizes.Size);
+    line += FormatSize(entry.Size);
     line += '\t';
-    line += FormatSize(sizes.CompressSize);
+    line += FormatSize(entry.CompressSize);
     line += '\t';
-    line += std::to_string(SavedPercent(sizes.Size, sizes.CompressSize));
+    line += std::to_string(SavedPercent(entry.Size, entry.CompressSize));
     line += "%\t";
-    line += entry.EntryName;
+    line += EscapeName(entry.EntryName);
     return line;
-}
-
-std::string FormatEntryLine(const TZipRec& entry)
-{
-    return FormatEntryLine(entry, HeaderSizes(entry));
 }
 
 std::string FormatSummary(int32_t folderCount, int32_t fileCount, int64_t allSize, int64_t allCompressSize,

@@ -38,63 +38,27 @@ constexpr TErrorText ErrorTexts[] = {
     {UnZipErrBusy, "Busy: an extraction is running, the request was not carried out"},
     {UnZipErrListing, "Busy: the archive is being listed, the request was not carried out"},
     {UnZipErrUnsafePath, "Extraction stopped, this entry would land outside the folder: "},
-    {UnZipErrTooLarge, "Entry of 2 GiB or more, not extracted: "},
+    {ZipErrOverrun, "Damaged entry, its data go on past its declared size: "},
+    {ZipErrOverlap, "Entry shares its data with another one (a zip bomb), not extracted: "},
+    {ZipErrRefused, "Not written, the path is refused: "},
 };
-static_assert(std::size(ErrorTexts) == 18);
+static_assert(std::size(ErrorTexts) == 20);
 
-// The output file of one entry during extract-all. Once the worker is asked to
-// stop it takes no more bytes, so the decoder gives up at its next window flush
-// (at most 32 KiB later) instead of finishing a large entry.
-class TStoppableFile final : public keel::TStream {
-public:
-    TStoppableFile(std::string_view path, const keel::TStopFlag& stop)
-        : File(path, keel::TFileMode::CreateWrite), Stop(stop)
-    {
-    }
-
-    int64_t Size() override { return File.Size(); }
-    int64_t Seek(int64_t position) override { return File.Seek(position); }
-    int64_t Position() override { return File.Position(); }
-    int32_t Read(void* buffer, int32_t count) override { return File.Read(buffer, count); }
-    int32_t Write(const void* buffer, int32_t count) override
-    {
-        if (Stop.Requested())
-            return 0;
-        const int32_t written = File.Write(buffer, count);
-        Written += written;
-        return written;
-    }
-    bool SetEndHere() { return File.SetEndHere(); }
-    int64_t BytesWritten() const { return Written; }
-
-private:
-    keel::TFileStream File;
-    const keel::TStopFlag& Stop;
-    int64_t Written = 0;
-};
-
-// Writes the entry that rec describes to target, creating the missing folders.
-// A file that a stop request cut short is removed, unless it existed before and
-// nothing was written to it.
-int32_t ExtractEntryToFile(keel::TStream* archive, const std::string& target, const TZipRec& rec,
-                           const keel::TStopFlag& stop)
+// The text of a failure about one entry: the code's text, the entry's name (escaped)
+// and, for a write failure or a refused path, the reason ("No space left on device").
+std::string EntryFailureText(int32_t code, std::string_view name, std::string_view reason)
 {
-    CreateFolderPath(PathFolder(target));
-    const bool existed = keel::FileExists(target);
-    int32_t rc = ZipOk;
-    bool wrote = false;
-    {
-        TStoppableFile file(target, stop);
-        archive->Seek(rec.HeaderOffset);
-        rc = ZipExtractEntry(archive, &file, rec.CompressSize);
-        // an empty entry writes nothing: cut off what an older file of that name held
-        if (rc == ZipOk && !file.SetEndHere())
-            rc = ZipErrWrite;
-        wrote = file.BytesWritten() > 0;
+    std::string text(UnZipErrorText(code));
+    if (!name.empty()) {
+        if (!text.empty() && text.back() != ' ')
+            text += ": ";
+        text += EscapeName(name);
     }
-    if (rc != ZipOk && stop.Requested() && (wrote || !existed))
-        keel::RemoveFile(target);
-    return rc;
+    if (!reason.empty()) {
+        text += ": ";
+        text += reason;
+    }
+    return text;
 }
 
 // Marks a listing as running for as long as it lives.
@@ -157,7 +121,7 @@ TWVUnZip::~TWVUnZip()
 void TWVUnZip::SetStream(std::unique_ptr<keel::TStream> stream)
 {
     if (RefuseWhileBusy())
-        return; // the stream goes with the refusal
+        return;                                                               // the stream goes with the refusal
     const std::unique_ptr<keel::TStream> previous = std::move(SettingStream); // released on return
     SettingStream = std::move(stream);
     HoldArchive(SettingStream.get());
@@ -284,10 +248,9 @@ void TWVUnZip::ListArchive()
     // Any non-zero code ends the walk: the end of the directory and a damaged
     // header alike; what was listed until then stands.
     for (int32_t rc = ZipFirstEntry(ZipStream, Entry); rc == ZipOk; rc = ZipNextEntry(Entry)) {
-        NameList.Add(Entry.EntryName);
-        const TEntrySizes sizes = ReadEntrySizes(Entry);
-        AllSize += sizes.Size;
-        AllCompressSize += sizes.CompressSize;
+        NameList.Add(EscapeName(Entry.EntryName)); // a line break in a name never makes two items
+        AllSize += Entry.Size;
+        AllCompressSize += Entry.CompressSize;
         ++FileCount;
         if (FileCount % 100 == 0 && app != nullptr && app->IsUiThread())
             app->ProcessMessages();
@@ -297,7 +260,7 @@ void TWVUnZip::ListArchive()
             FolderList.Add(split.Folder);
             ++FolderCount;
         }
-        InfoList.Add(FormatEntryLine(Entry, sizes));
+        InfoList.Add(FormatEntryLine(Entry));
     }
     onStateMarquee.SendInt(0);
 }
@@ -310,25 +273,26 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
         return;
     ZipStream->Seek(0);
     const std::string name = FileName.Read(value);
+    // The name may be one the listing showed: escaped control bytes are found too.
     TZipRec found;
-    const int32_t offset = ZipFindEntry(ZipStream, name, found);
+    int32_t lookup = ZipFindEntry(ZipStream, UnescapeName(name), found);
+    if (lookup != ZipOk && UnescapeName(name) != name)
+        lookup = ZipFindEntry(ZipStream, name, found);
     if (const int32_t rc = ZipFirstEntry(ZipStream, Entry); rc != ZipOk) {
         SendError(rc);
         return;
     }
-    if (offset == ZipNotFound)
+    if (lookup != ZipOk)
         return;
-    if (IsTooLargeForDecoder(ReadEntrySizes(found))) {
-        SendError(UnZipErrTooLarge, name);
-        return;
-    }
 
     // Receivers may use the stream only while onStream lasts.
     keel::TMemoryStream memory;
-    ZipStream->Seek(offset);
-    if (const int32_t rc = ZipExtractEntry(ZipStream, &memory, found.CompressSize); rc != ZipOk) {
-        // so that a viewer does not go on showing another entry's content
-        SendError(rc);
+    if (const int32_t rc = ZipExtractEntry(ZipStream, &memory, found); rc != ZipOk) {
+        // so that a viewer does not go on showing another entry's content; the texts
+        // that end in a blank name the entry
+        const std::string_view text = UnZipErrorText(rc);
+        onError.SendText(!text.empty() && text.back() == ' ' ? EntryFailureText(rc, found.EntryName, {})
+                                                             : std::string(text));
         return;
     }
     onStream.Send(core::TData::FromStream(&memory));
@@ -375,8 +339,7 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
     Worker.Start([this](const keel::TStopFlag& stop) { ExtractAll(stop); });
 }
 
-void TWVUnZip::SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop,
-                              bool last)
+void TWVUnZip::SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop, bool last)
 {
     // After the last value has been taken, the worker only returns (see doUnZipAll).
     const auto deliver = [this, &event, &value, last] {
@@ -399,6 +362,10 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
     int32_t written = 0;
     int32_t failure = ZipOk;
     std::string failedName;
+    std::string reason;
+    // Every file goes through one destination: no link in it is followed, folders are
+    // created once, and a file appears under its name only when complete and checked.
+    keel::TDestination destination(OutFolder);
     TZipRec rec; // the worker's own cursor: Entry belongs to the window thread
     int32_t rc = ZipFirstEntry(ZipStream, rec);
     for (; rc == ZipOk && !stop.Requested(); rc = ZipNextEntry(rec)) {
@@ -407,16 +374,12 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
             failedName = rec.EntryName;
             break;
         }
-        if (IsTooLargeForDecoder(ReadEntrySizes(rec))) {
-            failure = UnZipErrTooLarge;
-            failedName = rec.EntryName;
-            break;
-        }
-        const int32_t result = ExtractEntryToFile(ZipStream, OutFolder + rec.EntryName, rec, stop);
+        const int32_t result = ZipExtractToFile(ZipStream, destination, rec.EntryName, rec, &reason, &stop);
         if (stop.Requested())
             break;
         if (result != ZipOk) {
             failure = result;
+            failedName = rec.EntryName;
             break;
         }
         ++written;
@@ -432,6 +395,6 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
     if (stop.Requested())
         return; // the element is going away: nobody to tell
     if (failure != ZipOk)
-        SendFromWorker(onError, core::TData::FromText(std::string(UnZipErrorText(failure)) + failedName), stop);
+        SendFromWorker(onError, core::TData::FromText(EntryFailureText(failure, failedName, reason)), stop);
     SendFromWorker(onProgress, core::TData::FromInt(0), stop, true);
 }

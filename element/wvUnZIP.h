@@ -26,7 +26,6 @@ constexpr int32_t UnZipErrNoFolder = -501;   // the destination folder is empty 
 constexpr int32_t UnZipErrBusy = -502;       // a request while the extraction worker runs
 constexpr int32_t UnZipErrListing = -503;    // a request while a listing lets messages through
 constexpr int32_t UnZipErrUnsafePath = -504; // an entry name that would land outside the destination
-constexpr int32_t UnZipErrTooLarge = -505;   // an entry of 2 GiB or more
 
 // The fixed text of a result code; empty for a code without one. The one place
 // where the element's failure texts live.

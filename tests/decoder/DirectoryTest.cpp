@@ -141,9 +141,10 @@ TEST(Directory, DamagedHeaderAfterTheFirst)
 TEST(Directory, HeaderCutShortByTheEndOfTheStream)
 {
     std::string archive = TZipBuilder().Stored("one", "1").BuildString();
-    // announce a second entry whose header would lie past the end of the stream
+    // a directory size that reaches past the end of the stream: the second header is cut short
     const size_t end = archive.size() - 22;
     archive[end + 10] = 2;
+    archive[end + 12] = static_cast<char>(archive[end + 12] + 60);
     keel::TMemoryStream stream(archive);
     TZipRec rec;
     ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);

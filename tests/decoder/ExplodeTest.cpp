@@ -41,8 +41,8 @@ struct TExplodeRun {
 
 // Runs the decompressor as ZipExtractEntry would: the data are the whole input
 // stream, the window is zeroed.
-TExplodeRun RunExplode(const std::vector<uint8_t>& data, uint16_t flags, int32_t uncompressedSize,
-                       int32_t compressedLimit = -1, int64_t capacity = INT64_MAX)
+TExplodeRun RunExplode(const std::vector<uint8_t>& data, uint16_t flags, int64_t uncompressedSize,
+                       int64_t compressedLimit = -1, int64_t capacity = INT64_MAX)
 {
     // an archive always has more bytes after an entry's data (at least its directory),
     // which the bit reader may take while looking ahead
@@ -319,7 +319,10 @@ TEST(Explode, Extraction)
         zip[LocalHeaderLen + 5 + 2000] ^= 0x21; // damage the bit stream
         keel::TMemoryStream in2(zip);
         keel::TMemoryStream out2;
-        EXPECT_EQ(ZipExtractEntry(&in2, &out2), ZipErrCrc);
+        // a damaged stream may also run on past the declared size (a final match)
+        const int32_t rc = ZipExtractEntry(&in2, &out2);
+        EXPECT_TRUE(rc == ZipErrCrc || rc == ZipErrOverrun) << rc;
+        EXPECT_LE(out2.Vector().size(), plain.size());
     }
 
     // sizes after the data: decoding runs to the end of the input and gives -3

@@ -168,7 +168,7 @@ TEST(Input, RefillStopsAtTheCompressedLimit)
 {
     struct {
         const char* what;
-        int32_t limit;
+        int64_t limit;
         size_t streamSize;
         std::vector<int32_t> blocks; // InputLast + 1 of each refill before EndOfInput
         int64_t takenAtEnd;          // BytesTaken once EndOfInput is set
@@ -178,8 +178,8 @@ TEST(Input, RefillStopsAtTheCompressedLimit)
         {"limit 4093: one block", 4093, 20000, {4096}, 4096},
         {"limit 0: one block", 0, 20000, {4096}, 4096},
         // no limit: a short read is served as it is; the end of the stream adds a filler block
-        {"limit 0x7FFFFFFF: until the stream ends", SizeUnknown, 10000, {4096, 4096, 1808}, 10000 + 4096},
-        {"limit 0x7FFFFFFF, empty stream", SizeUnknown, 0, {}, 4096},
+        {"limit unknown: until the stream ends", SizeUnknown, 10000, {4096, 4096, 1808}, 10000 + 4096},
+        {"limit unknown, empty stream", SizeUnknown, 0, {}, 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

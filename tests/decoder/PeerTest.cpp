@@ -308,7 +308,7 @@ TEST_P(PeerArchive, ListsAndExtractsLikeThePeers)
         EXPECT_EQ(unzip.Out, ReadFile(input / e.Name)) << "the oracle itself";
 
         // with the central size, as a directory walk has it; and without, as after a plain seek
-        for (const int32_t centralSize : {rec.CompressSize, -1}) {
+        for (const int64_t centralSize : {rec.CompressSize, int64_t{-1}}) {
             keel::TMemoryStream out;
             archive.Seek(rec.HeaderOffset);
             EXPECT_EQ(ZipExtractEntry(&archive, &out, centralSize), ZipOk) << "central size " << centralSize;

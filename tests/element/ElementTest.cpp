@@ -230,9 +230,10 @@ TEST_F(Listing, SizesOfTwoGigabytesAndMoreAreCountedUnsigned)
             .starts_with(
                 "Folder count - 0  FileCount - 2   FilesAllSize - 3 Gb   CompressSize - 2 Gb   Ratio - 34%   "));
 
+    // sizes of 2 GiB or more no longer stop an extraction: the entry's own data are taken
     rig.Log->Got.clear();
     rig.UnZipFile("big.bin");
-    EXPECT_EQ(rig.Log->Got, Lines{"onError: Entry of 2 GiB or more, not extracted: big.bin"});
+    EXPECT_EQ(rig.Log->Got, Lines{"onStream: x @end"});
 }
 
 TEST_F(Listing, TwoLoadsInFolderModeCloseTheFirstFile)
@@ -448,9 +449,12 @@ TEST(UnZipTexts, EveryCodeHasItsText)
         {-100, "serious error"},
         {-500, "missing parameter"},
         {UnZipErrNoFolder, "Not directory exists"},
+        {ZipErrOverrun, "Damaged entry, its data go on past its declared size: "},
+        {ZipErrOverlap, "Entry shares its data with another one (a zip bomb), not extracted: "},
+        {ZipErrRefused, "Not written, the path is refused: "},
         {0, ""},
         {-8, ""},
-        {-13, ""},
+        {-16, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -97,7 +97,7 @@ TEST_F(UnZipAll, AFailingEntryEndsTheExtractionWithItsText)
     ExtractAll(app, rig, (dir / "out").string());
 
     Lines expected = Progress(4, 2);
-    expected.insert(expected.end(), {"onError: CRCErr", "onProgress: 0"});
+    expected.insert(expected.end(), {"onError: CRCErr: 3.txt", "onProgress: 0"});
     EXPECT_EQ(rig.Log->Got, expected);
     EXPECT_EQ(ReadFile(dir / "out" / "2.txt"), "two");
     EXPECT_FALSE(fs::exists(dir / "out" / "4.txt")) << "nothing after the failing entry";

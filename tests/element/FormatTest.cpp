@@ -21,17 +21,13 @@ constexpr uint32_t DosDateTime(int year, int month, int day, int hour, int minut
 }
 
 // An entry record as the directory walk leaves it, with these header sizes.
-TZipRec Entry(std::string name, uint32_t size, uint32_t compressSize, uint32_t dosDateTime)
+TZipRec Entry(std::string name, int64_t size, int64_t compressSize, uint32_t dosDateTime)
 {
     TZipRec rec;
     rec.EntryName = std::move(name);
     rec.DateTime = dosDateTime;
-    rec.Size = static_cast<int32_t>(size);
-    rec.CompressSize = static_cast<int32_t>(compressSize);
-    for (int i = 0; i < 4; ++i) {
-        rec.Header[20 + i] = static_cast<uint8_t>(compressSize >> 8 * i);
-        rec.Header[24 + i] = static_cast<uint8_t>(size >> 8 * i);
-    }
+    rec.Size = size;
+    rec.CompressSize = compressSize;
     return rec;
 }
 
@@ -207,6 +203,10 @@ TEST(FormatEntryLine, FieldsAndRatio)
         {"3 GiB", Entry("big", 0xC0000000, 0x40000000, may7), "07.05.2024  13:45:08\t3 Gb\t1 Gb\t67%\tbig"},
         {"4 GiB - 1", Entry("max", 0xFFFFFFFE, 0, may7), "07.05.2024  13:45:08\t4 Gb\t0 Byte\t100%\tmax"},
         {"bad date", Entry("d", 1, 1, 0), "--.--.----  --:--:--\t1 Byte\t1 Byte\t0%\td"},
+        {"5 GiB (zip64)", Entry("z", int64_t{5} << 30, 1 << 20, may7), "07.05.2024  13:45:08\t5 Gb\t1 Mb\t100%\tz"},
+        // control bytes in a name never split the row nor reach a terminal raw
+        {"tab and CR LF in the name", Entry("a\tb\r\nc^", 1, 1, may7),
+         "07.05.2024  13:45:08\t1 Byte\t1 Byte\t0%\ta^Ib^M^Jc^^"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,7 +231,7 @@ TEST(FormatSummary, Layout)
     EXPECT_EQ(ratio, -150);
 }
 
-TEST(EntrySizes, WidenedFromTheHeaderAndTakenFromTheZip64Field)
+TEST(EntrySizes, TakenFromTheZip64FieldByTheDirectoryReader)
 {
     // The central header's size fields hold the 0xFFFFFFFF marker for the fields
     // that the zip64 extra field carries.
@@ -253,13 +253,10 @@ TEST(EntrySizes, WidenedFromTheHeaderAndTakenFromTheZip64Field)
     keel::TMemoryStream stream(std::move(bytes));
     TZipRec rec;
     ASSERT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
-    EXPECT_EQ(HeaderSizes(rec).Size, 0xFFFFFFFF);
-    const TEntrySizes sizes = ReadEntrySizes(rec);
-    EXPECT_EQ(sizes.Size, int64_t{5} << 30);
-    EXPECT_EQ(sizes.CompressSize, 3);
-    EXPECT_TRUE(IsTooLargeForDecoder(sizes));
+    EXPECT_EQ(rec.Size, int64_t{5} << 30);
+    EXPECT_EQ(rec.CompressSize, 3);
+    EXPECT_NE(FormatEntryLine(rec).find("\t5 Gb\t3 Byte\t"), std::string::npos) << FormatEntryLine(rec);
     ASSERT_EQ(ZipNextEntry(rec), ZipOk); // the walk goes on after the extra field read
     EXPECT_EQ(rec.EntryName, "small.txt");
-    EXPECT_EQ(ReadEntrySizes(rec).Size, 5);
-    EXPECT_FALSE(IsTooLargeForDecoder(ReadEntrySizes(rec)));
+    EXPECT_EQ(rec.Size, 5);
 }

@@ -194,7 +194,7 @@ TEST_F(Worker, DestroyedWhileTheWorkerWaitsForTheWindowThread)
     EXPECT_FALSE(fs::exists(dir / "out" / "3"));
 }
 
-TEST_F(Worker, DestroyedInsideALargeEntryRemovesThePartlyWrittenFile)
+TEST_F(Worker, DestroyedInsideALargeEntryLeavesTheOlderFileAndNoPartOfTheNewOne)
 {
     keel::TApplication app;
     const fs::path dir = ThisTestDir();
@@ -210,13 +210,25 @@ TEST_F(Worker, DestroyedInsideALargeEntryRemovesThePartlyWrittenFile)
 
     archive.DelayMs = 2;
     Request(*unzip, &TWVUnZip::doUnZipAll, (dir / "out").string());
-    // take values until the large entry has begun to be written over the old file
+    // take values until the large entry has begun to be written, beside the old file
     const fs::path target = dir / "out" / "sub" / "big.bin";
-    ASSERT_TRUE(PumpUntil(app, [&] { return ReadFile(target).starts_with(big.substr(0, 32768)); }));
+    const auto others = [&] {
+        std::vector<fs::path> found;
+        for (const auto& f : fs::directory_iterator(dir / "out" / "sub"))
+            if (f.path() != target)
+                found.push_back(f.path());
+        return found;
+    };
+    ASSERT_TRUE(PumpUntil(app, [&] {
+        const std::vector<fs::path> temp = others();
+        return !temp.empty() && fs::file_size(temp.front()) >= 32768;
+    }));
+    EXPECT_EQ(ReadFile(target), "an older file of that name") << "the final name is untouched while writing";
     const int readsAtStop = archive.Reads.load();
     unzip.reset();
     EXPECT_LE(archive.Reads.load() - readsAtStop, 2) << "stopped at the next flush";
-    EXPECT_FALSE(fs::exists(target)) << "a partly written file does not stay";
+    EXPECT_EQ(ReadFile(target), "an older file of that name");
+    EXPECT_TRUE(others().empty()) << "no part of the new file stays";
     EXPECT_EQ(ReadFile(dir / "out" / "small"), "s");
     EXPECT_FALSE(fs::exists(dir / "out" / "last"));
     app.ProcessMessages();

@@ -57,7 +57,8 @@ struct TWalkReport {
 inline bool IsExtractResult(int32_t rc)
 {
     return rc == ZipOk || rc == ZipErrCrc || rc == ZipErrWrite || rc == ZipErrInput || rc == ZipErrData ||
-           rc == ZipErrMethod || rc == ZipErrEncrypted || rc == ZipErrMemory;
+           rc == ZipErrMethod || rc == ZipErrEncrypted || rc == ZipErrMemory || rc == ZipErrOverrun ||
+           rc == ZipErrOverlap;
 }
 
 inline bool IsDirectoryEnd(int32_t rc)
@@ -71,12 +72,11 @@ struct TExtraction {
     std::string Bytes;
 };
 
-inline TExtraction Extract(keel::TStream& archive, int32_t headerOffset, int32_t centralCompressSize, int64_t cap)
+inline TExtraction Extract(keel::TStream& archive, const TZipRec& entry, int64_t cap)
 {
     TCappedStream out(cap);
-    archive.Seek(headerOffset);
     TExtraction e;
-    e.Result = ZipExtractEntry(&archive, &out, centralCompressSize);
+    e.Result = ZipExtractEntry(&archive, &out, entry);
     e.Refused = out.Refused;
     e.Bytes = out.View();
     return e;
@@ -101,17 +101,18 @@ inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
 
     TZipRec rec;
     std::string firstName;
-    int32_t firstOffset = 0;
+    int64_t firstOffset = 0;
     TExtraction first;
     int32_t rc = ZipFirstEntry(&archive, rec);
     for (; rc == ZipOk; rc = ZipNextEntry(rec)) {
         ++report.Entries;
-        // every call reads at least one central header, so the walk ends within EntryTotal calls
-        if (report.Entries > rec.EntryTotal || rec.EntryIndex > rec.EntryTotal) {
-            report.Fault = "more entries listed than the end record announces";
+        // every header read moves the walk on by at least 46 bytes: it ends within the directory's size
+        if (rec.EntryIndex > (rec.NextEntryPos - rec.DirectoryStart) / CentralHeaderLen ||
+            report.Entries > rec.EntryIndex) {
+            report.Fault = "more entries listed than the directory can hold";
             break;
         }
-        if (PathFileName(rec.EntryName).empty()) {
+        if (PathFileName(rec.EntryName).empty() && rec.Size == 0) {
             report.Fault = "a folder entry was listed: \"" + rec.EntryName + "\"";
             break;
         }
@@ -120,12 +121,16 @@ inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
         if (budget <= 0)
             continue;
 
-        const int32_t headerOffset = rec.HeaderOffset;
-        TExtraction e = Extract(archive, headerOffset, rec.CompressSize, budget);
+        const int64_t headerOffset = rec.HeaderOffset;
+        TExtraction e = Extract(archive, rec, budget);
         budget -= static_cast<int64_t>(e.Bytes.size());
         report.Results.push_back(e.Result);
         if (std::string fault = CheckExtraction(e, rec.EntryName); !fault.empty()) {
             report.Fault = fault;
+            break;
+        }
+        if (static_cast<int64_t>(e.Bytes.size()) > rec.Size) {
+            report.Fault = "entry \"" + rec.EntryName + "\" yielded more than its declared size";
             break;
         }
         if (report.Entries == 1) {
@@ -147,18 +152,16 @@ inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
 
     // The lookup by name finds the first entry of that name: the first one listed.
     TZipRec found;
-    const int32_t offset = ZipFindEntry(&archive, firstName, found);
-    if (offset != firstOffset) {
-        report.Fault = "ZipFindEntry(\"" + firstName + "\") gave " + std::to_string(offset) + ", the walk " +
-                       std::to_string(firstOffset);
+    if (ZipFindEntry(&archive, firstName, found) != ZipOk || found.HeaderOffset != firstOffset) {
+        report.Fault = "ZipFindEntry(\"" + firstName + "\") gave " + std::to_string(found.HeaderOffset) +
+                       ", the walk " + std::to_string(firstOffset);
         return report;
     }
-    // Extracting it again, this time letting the decoder find the central size itself,
-    // must give the same code and bytes: nothing may depend on leftover state. A
-    // negative offset seeks to 0, where another entry's sizes may apply: skip it.
-    if (report.Results.empty() || first.Refused || firstOffset < 0)
+    // Extracting it again from the record the lookup filled must give the same code
+    // and bytes: nothing may depend on leftover state.
+    if (report.Results.empty() || first.Refused)
         return report;
-    const TExtraction again = Extract(archive, offset, -1, OutputBudget);
+    const TExtraction again = Extract(archive, found, OutputBudget);
     if (again.Result != first.Result || again.Bytes != first.Bytes)
         report.Fault = "extracting \"" + firstName + "\" twice gave " + std::to_string(first.Result) + " (" +
                        std::to_string(first.Bytes.size()) + " bytes) then " + std::to_string(again.Result) + " (" +

@@ -1,0 +1,86 @@
+// The platform-independent parts of the safe writer.
+#include "keel/SafeFile.h"
+#include "keel/SafePath.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+namespace keel {
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+bool IsWindowsReservedName(std::string_view part)
+{
+    if (part.empty())
+        return false;
+    // Windows drops trailing dots and blanks: "a." would be written as "a".
+    if (part.back() == '.' || part.back() == ' ')
+        return part != "." && part != "..";
+    // A device name stays a device with any extension: "aux.txt", "COM1.log".
+    const std::string_view stem = part.substr(0, part.find('.'));
+    constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    if (std::any_of(std::begin(devices), std::end(devices), [&](std::string_view d) { return EqualsNoCase(stem, d); }))
+        return true;
+    return stem.size() == 4 && (EqualsNoCase(stem.substr(0, 3), "COM") || EqualsNoCase(stem.substr(0, 3), "LPT")) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+TRelativePath SplitRelativePath(std::string_view path, bool windowsNames)
+{
+    TRelativePath split;
+    if (path.size() > MaxRelativePathLen) {
+        split.Refusal = "name too long (" + std::to_string(path.size()) + " bytes, at most " +
+                        std::to_string(MaxRelativePathLen) + ")";
+        return split;
+    }
+    std::vector<std::string_view> parts;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('\\', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            split.Refusal = "a \"..\" part would leave the destination";
+            return split;
+        }
+        if (windowsNames && IsWindowsReservedName(part)) {
+            split.Refusal = "\"" + std::string(part) + "\" names a device or loses its trailing dot or blank";
+            return split;
+        }
+        parts.push_back(part);
+    }
+    if (parts.empty() || path.back() == '\\') {
+        split.Refusal = "no file name";
+        return split;
+    }
+    split.Name = parts.back();
+    parts.pop_back();
+    split.Folders = std::move(parts);
+    return split;
+}
+
+int64_t TSafeFile::Seek(int64_t)
+{
+    return Written;
+}
+
+void TSafeFile::Fail(TWriteStatus status, std::string reason)
+{
+    if (Outcome != TWriteStatus::Ok)
+        return; // the first failure is the one to report
+    Outcome = status;
+    Why = std::move(reason);
+}
+
+} // namespace keel
