@@ -99,7 +99,7 @@ TEST_F(TBrowserExtractTest, AFailureDuringExtractionShowsInTheTextPane)
     Choose(archive);
     ExtractAllTo(dir / "out");
     ASSERT_TRUE(WaitForWorker());
-    EXPECT_EQ(Shown(Form->Memo), UnZipErrorText(ZipErrCrc));
+    EXPECT_EQ(Shown(Form->Memo), std::string(UnZipErrorText(ZipErrCrc)) + ": bad.txt");
     EXPECT_EQ(apptest::ReadFile(dir / "out" / "good.txt"), "good");
     EXPECT_EQ(ArchiveRow().ProgressBar->Handle()->Position, 0);
 }

@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 // Runs the archive script into `dir`; returns the archive names it printed.
 std::vector<std::string> MakeArchives(const fs::path& dir, const std::string& which = "")
 {
@@ -64,31 +58,38 @@ TEST(Zip64Peers, EveryEntryEqualsWhatUnzipExtracts)
     ASSERT_EQ(archives.size(), 8u);
     for (const std::string& name : archives) {
         SCOPED_TRACE(name);
-        const fs::path archive = dir / name;
-        const fs::path unpacked = dir / ("unzip-" + name);
-        // unzip warns (status 1) about the prefixed data it skips, as we skip it
-        const ziptest::TToolRun unzip =
-            ziptest::RunTool("unzip -qq -o '" + archive.string() + "' -d '" + unpacked.string() + "'");
-        ASSERT_TRUE(unzip.Status == 0 || unzip.Status == 1) << unzip.Status;
+        const std::string archive = (dir / name).string();
+        // unzip -p writes every file entry, in directory order, one after the other;
+        // unzip -Z1 names them (folders end in '/')
+        const ziptest::TToolRun unzip = ziptest::RunTool("unzip -p '" + archive + "'");
+        ASSERT_TRUE(unzip.Status == 0 || unzip.Status == 1) << unzip.Status; // 1: it warns of prefixed data
+        const ziptest::TToolRun names = ziptest::RunTool("unzip -Z1 '" + archive + "'");
+        std::string expectedNames;
+        std::istringstream lines(std::string(names.Output.begin(), names.Output.end()));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line.back() != '/')
+                expectedNames += line + "\n";
 
-        keel::TFileStream stream(archive.string(), keel::TFileMode::OpenRead);
+        keel::TFileStream stream(archive, keel::TFileMode::OpenRead);
         TZipRec rec;
         int64_t entries = 0;
+        std::string ours;
+        std::string ourNames;
         int32_t rc = ZipFirstEntry(&stream, rec);
         for (; rc == ZipOk; rc = ZipNextEntry(rec)) {
             ++entries;
             keel::TMemoryStream out;
             ASSERT_EQ(ZipExtractEntry(&stream, &out, rec), ZipOk) << rec.EntryName;
+            ours += out.View();
             std::string path = rec.EntryName;
             std::replace(path.begin(), path.end(), '\\', '/');
-            ASSERT_EQ(out.View(), ReadWhole(unpacked / path)) << rec.EntryName;
+            ourNames += path + "\n";
         }
         EXPECT_EQ(rc, ZipErrNoEntry);
         EXPECT_FALSE(rec.CountDisagrees);
-        int64_t files = 0;
-        for (const auto& e : fs::recursive_directory_iterator(unpacked))
-            files += e.is_regular_file() ? 1 : 0;
-        EXPECT_EQ(entries, files);
+        EXPECT_EQ(ourNames, expectedNames);
+        EXPECT_TRUE(ours == std::string(unzip.Output.begin(), unzip.Output.end()))
+            << ours.size() << " bytes, unzip " << unzip.Output.size();
         if (name == "many.zip") {
             EXPECT_EQ(entries, 70000);
         }
