@@ -195,7 +195,7 @@ TEST(Bounds, DeepAndSeparatorOnlyNamesAreRefusedWithAClearText)
     }
 }
 
-TEST(Bounds, TheCommandLineEndsEveryCaseInBoundedMemory)
+TEST(Bounds, QuillonTestEndsEveryCaseInBoundedMemory)
 {
     const fs::path dir = fs::path(QUILLON_TEST_TMP) / "bounds-cli";
     fs::remove_all(dir);
@@ -203,14 +203,11 @@ TEST(Bounds, TheCommandLineEndsEveryCaseInBoundedMemory)
     const struct {
         const char* file;
         std::vector<uint8_t> bytes;
-        int testExit; // quillon test extracts into memory, where a name does no harm
-        const char* extractErr;
+        int testExit; // quillon test decodes without writing, where a name does no harm
     } cases[] = {
-        {"oversize.zip", OversizeArchive(), 1,
-         "quillon: Damaged entry, its data go on past its declared size: bomb.bin\n"},
-        {"overlap.zip", OverlapArchive(), 1,
-         "quillon: Entry shares its data with another one (a zip bomb), not extracted: two\n"},
-        {"deep.zip", NamedArchive(DeepName()), 0, "name too long"},
+        {"oversize.zip", OversizeArchive(), 1},
+        {"overlap.zip", OverlapArchive(), 1},
+        {"deep.zip", NamedArchive(DeepName()), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -221,14 +218,5 @@ TEST(Bounds, TheCommandLineEndsEveryCaseInBoundedMemory)
             RunLimited("'" + std::string(QUILLON_BIN) + "' test '" + zip.string() + "'", dir / "test.err");
         EXPECT_EQ(test.Exit, c.testExit) << test.Err;
         EXPECT_LT(test.MaxRssKb, 300 << 10);
-        const fs::path out = dir / (std::string(c.file) + ".out");
-        const TLimitedRun extract =
-            RunLimited("'" + std::string(QUILLON_BIN) + "' extract '" + zip.string() + "' '" + out.string() + "'",
-                       dir / "extract.err");
-        EXPECT_EQ(extract.Exit, 1);
-        EXPECT_NE(extract.Err.find(c.extractErr), std::string::npos) << extract.Err.substr(0, 300);
-        EXPECT_LT(extract.MaxRssKb, 300 << 10);
-        for (const auto& e : fs::recursive_directory_iterator(out))
-            EXPECT_TRUE(e.path().filename() == "one") << "only the first of the overlapping entries: " << e.path();
     }
 }

@@ -44,11 +44,10 @@ TEntry EntryFromRecord(const TZipRec& rec)
     for (char& c : e.Name)
         if (c == '\\')
             c = '/';
-    const TEntrySizes sizes = ReadEntrySizes(rec);
-    e.Size = sizes.Size;
-    e.CompressSize = sizes.CompressSize;
-    e.HeaderOffset = sizes.HeaderOffset;
-    e.DecoderCompressSize = rec.CompressSize;
+    e.Size = rec.Size; // the directory reader has taken the zip64 values
+    e.CompressSize = rec.CompressSize;
+    e.HeaderOffset = rec.HeaderOffset;
+    e.Overlaps = rec.Overlaps;
     TLeCursor cur(rec.Header);
     cur.Skip(4); // signature
     e.MadeBy = cur.U16();
@@ -102,10 +101,13 @@ size_t TArchive::FileCount() const
 
 int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out)
 {
-    if (IsTooLargeForDecoder({entry.Size, entry.CompressSize, entry.HeaderOffset}))
-        return EntryTooLarge;
-    in.Seek(entry.HeaderOffset);
-    return ZipExtractEntry(&in, &out, entry.DecoderCompressSize);
+    // what the decoder needs of the entry: its sizes, offset and overlap mark
+    TZipRec rec;
+    rec.Size = entry.Size;
+    rec.CompressSize = entry.CompressSize;
+    rec.HeaderOffset = entry.HeaderOffset;
+    rec.Overlaps = entry.Overlaps;
+    return ZipExtractEntry(&in, &out, rec);
 }
 
 std::unique_ptr<keel::TFileStream> TArchive::OpenAgain() const

@@ -13,7 +13,7 @@ struct TEntry {
     int64_t Size = 0;                // uncompressed
     int64_t CompressSize = 0;        // compressed
     int64_t HeaderOffset = 0;        // position of the local header
-    int32_t DecoderCompressSize = 0; // the central size as the decoder takes it
+    bool Overlaps = false;           // its data overlap an earlier entry's (a zip bomb)
     uint16_t MadeBy = 0;             // "version made by": the host system in the high byte
     uint16_t Flags = 0;              // general-purpose flags
     uint16_t Method = 0;
@@ -43,12 +43,7 @@ public:
     std::unique_ptr<keel::TFileStream> OpenAgain() const;
 };
 
-// A result of DecodeEntry beside the decoder's own: the entry's sizes or position
-// reach 2 GiB, beyond what the decoder takes.
-constexpr int32_t EntryTooLarge = -200;
-
-// Decodes the entry's data from `in` (the archive) into out; the decoder's result
-// code, or EntryTooLarge.
+// Decodes the entry's data from `in` (the archive) into out; the decoder's result code.
 int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out);
 
 // The entry's modification time in seconds since 1970 (UTC): from the extended

@@ -85,8 +85,10 @@ std::string EntryFailureText(int32_t result, const TEntry& entry)
     }
     case ZipErrMemory:
         return "out of memory";
-    case EntryTooLarge:
-        return "2 GiB or more, not supported";
+    case ZipErrOverrun:
+        return "damaged data: more than its declared size";
+    case ZipErrOverlap:
+        return "shares its data with another entry (a zip bomb), not extracted";
     default:
         return "failed with code " + std::to_string(result);
     }
