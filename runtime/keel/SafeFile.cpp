@@ -35,7 +35,7 @@ bool IsWindowsReservedName(std::string_view part)
            stem[3] >= '1' && stem[3] <= '9';
 }
 
-TRelativePath SplitRelativePath(std::string_view path, bool windowsNames)
+TRelativePath SplitRelativePath(std::string_view path, bool windowsNames, bool folder)
 {
     TRelativePath split;
     if (path.size() > MaxRelativePathLen) {
@@ -54,11 +54,19 @@ TRelativePath SplitRelativePath(std::string_view path, bool windowsNames)
             split.Refusal = "a \"..\" part would leave the destination";
             return split;
         }
+        if (windowsNames && part.find(':') != std::string_view::npos) {
+            split.Refusal = "\"" + std::string(part) + "\" names a drive or a stream";
+            return split;
+        }
         if (windowsNames && IsWindowsReservedName(part)) {
             split.Refusal = "\"" + std::string(part) + "\" names a device or loses its trailing dot or blank";
             return split;
         }
         parts.push_back(part);
+    }
+    if (folder) {
+        split.Folders = std::move(parts);
+        return split;
     }
     if (parts.empty() || path.back() == '\\') {
         split.Refusal = "no file name";
@@ -73,6 +81,12 @@ TRelativePath SplitRelativePath(std::string_view path, bool windowsNames)
 int64_t TSafeFile::Seek(int64_t)
 {
     return Written;
+}
+
+void TSafeFile::SetAttributes(uint32_t mode, int64_t modTime)
+{
+    Mode = mode & 0777;
+    ModTime = modTime;
 }
 
 void TSafeFile::Fail(TWriteStatus status, std::string reason)

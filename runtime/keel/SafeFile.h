@@ -24,14 +24,22 @@ enum class TWriteStatus : uint8_t {
     Ok,
     Refused, // the path is refused: a link in a folder part, "..", a device name, too long
     Failed,  // the system refused: the reason is its own text ("No space left on device")
+    Exists,  // a commit without replacing found something under the final name and kept it
 };
+
+// What is at a path below a destination, links not followed.
+enum class TPathKind : uint8_t { Missing, File, Folder, Link, Other };
+
+// A modification time that leaves the system's own (the time of writing).
+constexpr int64_t SystemTime = INT64_MIN;
 
 // Longest relative path a destination takes, in bytes; longer ones are refused.
 constexpr size_t MaxRelativePathLen = 4095;
 
 // One destination folder. It remembers the folders it has opened or created, so a
-// run of files in one folder creates and checks that folder once. One thread at a
-// time; every file of one extraction run should go through one destination.
+// run of files in one folder creates and checks that folder once, and a folder it
+// has just created takes its subfolders without a failed look first. One thread at
+// a time; every file of one extraction run should go through one destination.
 class TDestination {
 public:
     // `root` must exist; it is taken as it is (a link there is the caller's choice).
@@ -43,6 +51,21 @@ public:
     bool IsOpen() const;
     // Why the root could not be opened.
     const std::string& Reason() const { return RootReason; }
+
+    // What is at `relativePath`; Missing too when a folder part is missing, a link
+    // or no folder, or when the path is refused.
+    TPathKind Lookup(std::string_view relativePath);
+    // Creates the folder `relativePath` and the missing ones above it, never through
+    // a link. Ok, or Refused or Failed with the reason.
+    TWriteStatus MakeFolders(std::string_view relativePath, std::string& reason);
+    // A symbolic link at `relativePath` holding `target`, put in place as a file is
+    // (replacing what is there only with `replace`; else Exists). Windows makes no
+    // links: Refused there.
+    TWriteStatus MakeLink(std::string_view relativePath, std::string_view target, int64_t modTime, bool replace,
+                          std::string& reason);
+    // Gives an existing folder its permission bits (0: leave them) and modification
+    // time (seconds since 1970, UTC). Best effort, as for files' folders everywhere.
+    void SetFolderAttributes(std::string_view relativePath, uint32_t mode, int64_t modTime);
 
 private:
     friend class TSafeFile;
@@ -73,9 +96,16 @@ public:
     int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void* buffer, int32_t count) override;
 
-    // Closes the file and renames it into place, replacing what was there (a link is
-    // replaced, not followed). False, with Status and Reason set, when it could not.
-    bool Commit();
+    // What Commit gives the file: its permission bits (0: those of a new file, 0666
+    // less the umask; set-user-ID and set-group-ID never) and its modification time in
+    // seconds since 1970, UTC (SystemTime: the time of writing). Windows keeps no bits.
+    void SetAttributes(uint32_t mode, int64_t modTime);
+
+    // Closes the file and renames it into place. With `replace`, what was there is
+    // replaced (a link is replaced, not followed); without it, something there is
+    // kept and the status is Exists. False, with Status and Reason set, when the file
+    // did not land.
+    bool Commit(bool replace = true);
 
 private:
     struct THandle; // the platform's open temporary file
@@ -84,6 +114,8 @@ private:
     TWriteStatus Outcome = TWriteStatus::Ok;
     std::string Why;
     int64_t Written = 0;
+    uint32_t Mode = 0;
+    int64_t ModTime = SystemTime;
 
     void Fail(TWriteStatus status, std::string reason);
     void Discard(); // closes and removes the temporary file

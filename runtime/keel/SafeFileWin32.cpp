@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace keel {
 
@@ -28,11 +29,60 @@ std::string SystemText(DWORD error)
 
 std::atomic<uint32_t> TempCounter{0};
 
+// Seconds since 1970 (UTC) as a FILETIME: 100 ns units since 1601.
+FILETIME ToFileTime(int64_t seconds)
+{
+    const uint64_t ticks = static_cast<uint64_t>(seconds + 11644473600LL) * 10000000ULL;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return time;
+}
+
 } // namespace
 
 struct TDestination::TState {
     std::string Root;                        // ends in '\'
     std::unordered_set<std::string> Checked; // folders below Root known to be plain folders
+
+    // The full path, ending in '\', of the folder that holds the folder parts
+    // `folders`, each checked for a reparse point (and created where missing with
+    // `create`). False with status and reason set.
+    bool Walk(const std::vector<std::string_view>& folders, bool create, std::string& folder, TWriteStatus& status,
+              std::string& reason)
+    {
+        folder = Root;
+        std::string relative;
+        for (const std::string_view part : folders) {
+            folder += part;
+            relative += part;
+            relative += '\\';
+            if (Checked.count(relative) == 0) {
+                DWORD attr = GetFileAttributesA(folder.c_str());
+                if (attr == INVALID_FILE_ATTRIBUTES && create) {
+                    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+                        status = TWriteStatus::Failed;
+                        reason = "cannot create folder " + std::string(part) + ": " + SystemText(GetLastError());
+                        return false;
+                    }
+                    attr = GetFileAttributesA(folder.c_str());
+                }
+                if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    status = TWriteStatus::Refused;
+                    reason = "folder " + std::string(part) + " is a link; links are not followed";
+                    return false;
+                }
+                if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+                    status = TWriteStatus::Failed;
+                    reason = "cannot open folder " + std::string(part) + ": not a folder";
+                    return false;
+                }
+                Checked.insert(relative);
+            }
+            folder += '\\';
+        }
+        return true;
+    }
 };
 
 struct TSafeFile::THandle {
@@ -62,6 +112,65 @@ bool TDestination::IsOpen() const
     return State != nullptr;
 }
 
+TPathKind TDestination::Lookup(std::string_view relativePath)
+{
+    const TRelativePath path = SplitRelativePath(relativePath, true);
+    std::string folder;
+    TWriteStatus status = TWriteStatus::Ok;
+    std::string reason;
+    if (!IsOpen() || !path.Refusal.empty() || !State->Walk(path.Folders, false, folder, status, reason))
+        return TPathKind::Missing;
+    const DWORD attr = GetFileAttributesA((folder + std::string(path.Name)).c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES)
+        return TPathKind::Missing;
+    if (attr & FILE_ATTRIBUTE_REPARSE_POINT)
+        return TPathKind::Link;
+    return (attr & FILE_ATTRIBUTE_DIRECTORY) ? TPathKind::Folder : TPathKind::File;
+}
+
+TWriteStatus TDestination::MakeFolders(std::string_view relativePath, std::string& reason)
+{
+    if (!IsOpen()) {
+        reason = "cannot open the destination: " + RootReason;
+        return TWriteStatus::Failed;
+    }
+    const TRelativePath path = SplitRelativePath(relativePath, true, true);
+    if (!path.Refusal.empty()) {
+        reason = path.Refusal;
+        return TWriteStatus::Refused;
+    }
+    std::string folder;
+    TWriteStatus status = TWriteStatus::Ok;
+    State->Walk(path.Folders, true, folder, status, reason);
+    return status;
+}
+
+TWriteStatus TDestination::MakeLink(std::string_view, std::string_view, int64_t, bool, std::string& reason)
+{
+    reason = "links are not made on Windows";
+    return TWriteStatus::Refused;
+}
+
+void TDestination::SetFolderAttributes(std::string_view relativePath, uint32_t, int64_t modTime)
+{
+    const TRelativePath path = SplitRelativePath(relativePath, true, true);
+    std::string folder;
+    TWriteStatus status = TWriteStatus::Ok;
+    std::string reason;
+    if (!IsOpen() || !path.Refusal.empty() || modTime == SystemTime ||
+        !State->Walk(path.Folders, false, folder, status, reason))
+        return;
+    // a folder is opened with backup semantics; FILE_WRITE_ATTRIBUTES is all it takes
+    const HANDLE handle =
+        CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    const FILETIME time = ToFileTime(modTime);
+    SetFileTime(handle, nullptr, &time, &time);
+    CloseHandle(handle);
+}
+
 TSafeFile::TSafeFile(TDestination& destination, std::string_view relativePath, const TStopFlag* stop)
     : Handle(new THandle), Stop(stop)
 {
@@ -74,34 +183,9 @@ TSafeFile::TSafeFile(TDestination& destination, std::string_view relativePath, c
         Fail(TWriteStatus::Refused, path.Refusal);
         return;
     }
-    std::string folder = destination.State->Root;
-    std::string relative;
-    for (const std::string_view part : path.Folders) {
-        folder += part;
-        relative += part;
-        relative += '\\';
-        if (destination.State->Checked.count(relative) == 0) {
-            DWORD attr = GetFileAttributesA(folder.c_str());
-            if (attr == INVALID_FILE_ATTRIBUTES) {
-                if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-                    Fail(TWriteStatus::Failed,
-                         "cannot create folder " + std::string(part) + ": " + SystemText(GetLastError()));
-                    return;
-                }
-                attr = GetFileAttributesA(folder.c_str());
-            }
-            if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                Fail(TWriteStatus::Refused, "folder " + std::string(part) + " is a link; links are not followed");
-                return;
-            }
-            if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
-                Fail(TWriteStatus::Failed, "cannot open folder " + std::string(part) + ": not a folder");
-                return;
-            }
-            destination.State->Checked.insert(relative);
-        }
-        folder += '\\';
-    }
+    std::string folder;
+    if (!destination.State->Walk(path.Folders, true, folder, Outcome, Why))
+        return;
     Handle->FinalPath = folder + std::string(path.Name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         Handle->TempPath =
@@ -138,16 +222,25 @@ int32_t TSafeFile::Write(const void* buffer, int32_t count)
     return static_cast<int32_t>(n);
 }
 
-bool TSafeFile::Commit()
+bool TSafeFile::Commit(bool replace)
 {
     if (Outcome != TWriteStatus::Ok || Handle->File == INVALID_HANDLE_VALUE) {
         Discard();
         return false;
     }
+    if (ModTime != SystemTime) {
+        const FILETIME time = ToFileTime(ModTime);
+        SetFileTime(Handle->File, nullptr, &time, &time);
+    }
     CloseHandle(Handle->File);
     Handle->File = INVALID_HANDLE_VALUE;
-    // A link at the final name is removed, not written through.
     const DWORD attr = GetFileAttributesA(Handle->FinalPath.c_str());
+    if (!replace && attr != INVALID_FILE_ATTRIBUTES) {
+        Fail(TWriteStatus::Exists, "exists");
+        Discard();
+        return false;
+    }
+    // A link at the final name is removed, not written through.
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
         const bool removed = (attr & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(Handle->FinalPath.c_str())
                                                                : DeleteFileA(Handle->FinalPath.c_str());
@@ -157,8 +250,12 @@ bool TSafeFile::Commit()
             return false;
         }
     }
-    if (!MoveFileExA(Handle->TempPath.c_str(), Handle->FinalPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Fail(TWriteStatus::Failed, "cannot put it in place: " + SystemText(GetLastError()));
+    if (!MoveFileExA(Handle->TempPath.c_str(), Handle->FinalPath.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD error = GetLastError();
+        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+            Fail(TWriteStatus::Exists, "exists");
+        else
+            Fail(TWriteStatus::Failed, "cannot put it in place: " + SystemText(error));
         Discard();
         return false;
     }

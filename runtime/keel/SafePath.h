@@ -15,7 +15,18 @@ struct TRelativePath {
 
 // Splits a '\'-separated path below a destination. Empty and "." parts are dropped;
 // "..", an empty file name and paths longer than MaxRelativePathLen are refused.
-// With `windowsNames`, device names and parts ending in a dot or blank are too.
-TRelativePath SplitRelativePath(std::string_view path, bool windowsNames);
+// With `windowsNames`, so are device names, parts ending in a dot or blank and
+// parts holding ':' (a drive, "C:x", or a stream, "a:s"); elsewhere ':' is a
+// letter like any other ("perl::Module.3pm").
+// With `folder`, the path names a folder: every part goes to Folders, Name stays
+// empty and an empty path is the destination itself.
+TRelativePath SplitRelativePath(std::string_view path, bool windowsNames, bool folder = false);
+
+// The names this platform's file system takes: Windows names on Windows.
+#ifdef _WIN32
+constexpr bool WindowsNamesHere = true;
+#else
+constexpr bool WindowsNamesHere = false;
+#endif
 
 } // namespace keel

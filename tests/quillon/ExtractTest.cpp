@@ -265,7 +265,7 @@ TEST(Extract, LinksAlreadyInTheFolderAreNeverFollowed)
 
     const TResult r = Quillon(dir, "extract -o a.zip out");
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Err, "quillon: a.zip: sub/b.txt: cannot write: sub is a link\n");
+    EXPECT_EQ(r.Err, "quillon: a.zip: sub/b.txt: cannot write: folder sub is a link; links are not followed\n");
     EXPECT_EQ(ReadFile(dir / "outside" / "victim.txt"), "ORIG");
     EXPECT_FALSE(fs::exists(dir / "outside" / "b.txt"));
     EXPECT_FALSE(fs::is_symlink(dir / "out" / "a.txt"));
@@ -304,4 +304,33 @@ TEST(Extract, ProgressOnATerminalFollowsBytesAndKeepsOffErrorLines)
     fs::remove_all(dir / "out");
     const TResult plain = Quillon(dir, "extract a.zip out");
     EXPECT_EQ(plain.Err, "quillon: a.zip: bad.txt: CRC mismatch\n");
+}
+
+// The name check is the platform's: on Linux ':' is a letter like any other (Debian's
+// Perl manual pages are named "Foo::Bar.3pm.gz"), while names that leave the folder
+// and names too long for any file system are refused with a clear text, before a
+// single folder is made.
+TEST(Extract, NamesThePlatformTakesAndNamesItRefuses)
+{
+    const fs::path dir = Dir();
+    std::string deep;
+    for (int i = 0; i < 32766; ++i)
+        deep += "a/";
+    deep += "x";
+    WriteFile(dir / "a.zip", TZipBuilder()
+                                 .Stored("man/Foo::Bar.3pm", "perl")
+                                 .Stored("C:x", "drive letter")
+                                 .Stored("a:stream", "stream")
+                                 .Stored(deep, "deep")
+                                 .Stored("../up.txt", "up")
+                                 .Stored("/abs.txt", "abs")
+                                 .Build());
+    const TResult r = Quillon(dir, "extract a.zip out");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "quillon: a.zip: " + deep + ": cannot write: name too long (65533 bytes, at most 4095)\n" +
+                         "quillon: a.zip: ../up.txt: would land outside the folder, skipped\n"
+                         "quillon: a.zip: /abs.txt: would land outside the folder, skipped\n");
+    EXPECT_EQ(Tree(dir / "out"), (std::vector<std::string>{"C:x", "a:stream", "man/", "man/Foo::Bar.3pm"}));
+    EXPECT_EQ(ReadFile(dir / "out" / "man" / "Foo::Bar.3pm"), "perl");
+    EXPECT_FALSE(fs::exists(dir / "up.txt"));
 }

@@ -278,7 +278,11 @@ TEST(SafePath, RefusedPathsAndWindowsNames)
         {"conin$", true, "device"},
         {"name.", true, "trailing dot"},
         {"dir \\x", true, "trailing dot"},
-        {"CON", false, ""}, // a plain name outside Windows
+        {"C:x", true, "drive or a stream"},
+        {"a\\b:stream", true, "drive or a stream"},
+        {"perl\\Foo::Bar.3pm", true, "drive or a stream"},
+        {"perl\\Foo::Bar.3pm", false, ""}, // ':' is a letter outside Windows
+        {"CON", false, ""},                // a plain name outside Windows
         {"COM0", true, ""},
         {"CONSOLE", true, ""},
         {"console.txt", true, ""},

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,16 @@ inline void WriteFile(const fs::path& path, std::string_view bytes)
 inline void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The names in a folder, sorted; hidden ones (a writer's temporary files) included.
+inline std::vector<std::string> FolderNames(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::string Quote(std::string_view text)

@@ -116,10 +116,18 @@ std::unique_ptr<keel::TFileStream> TArchive::OpenAgain() const
     return stream->IsOpen() ? std::move(stream) : nullptr;
 }
 
-int64_t EntryModTime(TArchive& archive, const TEntry& entry)
+TArchiveInputs::TArchiveInputs(TArchive& archive, size_t threads) : All{archive.Stream.get()}
+{
+    for (size_t i = 1; i < threads; ++i)
+        if (auto stream = archive.OpenAgain())
+            More.push_back(std::move(stream));
+    for (const auto& s : More)
+        All.push_back(s.get());
+}
+
+int64_t EntryModTime(keel::TStream& in, const TEntry& entry)
 {
     uint8_t header[LocalHeaderLen];
-    keel::TStream& in = *archive.Stream;
     if (in.Seek(entry.HeaderOffset) == entry.HeaderOffset && in.Read(header, LocalHeaderLen) == LocalHeaderLen &&
         TLeCursor(header).U32() == LocalHeaderSig) {
         TLeCursor cur(header);

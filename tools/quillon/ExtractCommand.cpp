@@ -1,18 +1,24 @@
-// quillon extract: writes the picked entries below a folder, goes on past a
-// failing entry, and restores times, permissions, empty folders and the links
-// that stay inside the folder.
+// quillon extract: writes the picked entries below a folder through the safe
+// writer (keel/SafeFile.h), goes on past a failing entry, and restores times,
+// permissions, empty folders and the links that stay inside the folder. Entries
+// are written on every core when their order cannot change the result; messages
+// come in archive order either way.
 #include "Archive.h"
 #include "Commands.h"
 #include "Console.h"
-#include "Destination.h"
 #include "KeelUnzip.h"
+#include "Parallel.h"
 #include "Pattern.h"
 #include "Progress.h"
 #include "Sinks.h"
-#include "wvUnZIP.h"
+#include "keel/SafeFile.h"
+#include "keel/SafePath.h"
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,24 +32,32 @@ enum class TOverwrite {
 
 constexpr int64_t LinkTargetLimit = 4096; // longer "targets" are written as files
 
-// Passes the decoder's bytes to a file and their count to the progress line.
+// Passes the decoder's bytes to a file and their count on: straight to the progress
+// line when the work runs on the thread that draws it, else to a shared counter.
 class TProgressStream final : public TWriteOnlyStream {
 public:
-    TProgressStream(keel::TStream& out, TProgress& progress) : Out(out), Progress(progress) {}
+    TProgressStream(keel::TStream& out, TProgress* progress, std::atomic<int64_t>& shared)
+        : Out(out), Progress(progress), Shared(shared)
+    {
+    }
     int32_t Write(const void* buffer, int32_t count) override
     {
         const int32_t written = Out.Write(buffer, count);
         Written += written;
-        Progress.Advance(written);
+        if (Progress)
+            Progress->Advance(written);
+        else
+            Shared.fetch_add(written, std::memory_order_relaxed);
         return written;
     }
 
 private:
     keel::TStream& Out;
-    TProgress& Progress;
+    TProgress* Progress;
+    std::atomic<int64_t>& Shared;
 };
 
-// Keeps at most Limit bytes; refuses more.
+// Keeps at most LinkTargetLimit bytes; refuses more.
 class TSmallBuffer final : public TWriteOnlyStream {
 public:
     std::string Bytes;
@@ -86,72 +100,149 @@ bool LinkStaysInside(std::string_view linkPath, std::string_view target)
     return true;
 }
 
+// True when the name would put its entry outside the folder: an absolute name, a
+// ".." part, or on Windows a drive or stream (':').
+bool LeavesTheFolder(std::string_view name)
+{
+    if (name.empty() || name.front() == '/' || (keel::WindowsNamesHere && name.find(':') != std::string_view::npos))
+        return true;
+    for (size_t start = 0; start <= name.size();) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        if (name.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The entry's path below the destination as the writer takes it: '\' between the
+// parts, no trailing separator.
+std::string WriterPath(std::string_view name)
+{
+    std::string path(name);
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    SlashesToBackslashes(path);
+    return path;
+}
+
+// True when the picked entries can be written in any order, on any number of
+// threads, with the result of writing them in archive order: no two land on one
+// path, no entry's folder is another entry's file, and there are no links (a link
+// made early would change where a later path leads).
+bool OrderFree(const std::vector<const TEntry*>& picked)
+{
+    std::unordered_set<std::string> files;
+    std::unordered_set<std::string> folders;
+    for (const TEntry* e : picked) {
+        if (e->IsSymlink())
+            return false;
+        const std::string path = WriterPath(e->Name);
+        for (size_t sep = path.find('\\'); sep != std::string::npos; sep = path.find('\\', sep + 1))
+            folders.insert(path.substr(0, sep));
+        if (e->IsFolder())
+            folders.insert(path);
+        else if (!files.insert(path).second)
+            return false;
+    }
+    for (const std::string& file : files)
+        if (folders.count(file) != 0)
+            return false;
+    return true;
+}
+
+// What extracting one entry came to: the texts reported for it, in order.
+struct TOutcome {
+    int Failures = 0;
+    std::vector<std::string> Texts;
+
+    void Fail(std::string text)
+    {
+        ++Failures;
+        Texts.push_back(std::move(text));
+    }
+    void Warn(std::string text) { Texts.push_back("warning: " + std::move(text)); }
+};
+
 class TExtractor {
 public:
-    TExtractor(TArchive& archive, TDestination& destination, TOverwrite overwrite, TProgress& progress)
-        : Archive(archive), Dest(destination), Overwrite(overwrite), Progress(progress)
+    TExtractor(const std::string& archivePath, TOverwrite overwrite, bool mayExist, TProgress& progress)
+        : ArchivePath(archivePath), Overwrite(overwrite), MayExist(mayExist), Progress(progress)
     {
     }
 
-    int Failures = 0;
-
-    void Extract(const TEntry& e)
+    // Writes one entry, reading the archive through `in` and writing through
+    // `dest`. `direct`: on the thread that draws the progress line (the only
+    // one that may ask questions).
+    TOutcome Extract(const TEntry& e, keel::TStream& in, keel::TDestination& dest, bool direct)
     {
-        std::string name = e.Name;
-        while (!name.empty() && name.back() == '/')
-            name.pop_back();
-        std::string elementName = name;
-        SlashesToBackslashes(elementName);
-        if (name.empty() || IsUnsafeEntryName(elementName))
-            return Fail(e, "would land outside the folder, skipped");
+        TOutcome out;
+        TWork work{e, in, dest, direct ? &Progress : nullptr, out, WriterPath(e.Name)};
+        if (LeavesTheFolder(e.Name)) {
+            out.Fail("would land outside the folder, skipped");
+            return out;
+        }
+        const keel::TRelativePath split = keel::SplitRelativePath(work.Path, keel::WindowsNamesHere, e.IsFolder());
+        if (!split.Refusal.empty()) {
+            out.Fail("cannot write: " + split.Refusal);
+            return out;
+        }
         std::string reason;
         if (e.IsFolder()) {
-            if (!Dest.MakeFolders(name, reason))
-                return Fail(e, reason);
-            Folders.push_back({name, &e});
-            return;
+            if (dest.MakeFolders(work.Path, reason) != keel::TWriteStatus::Ok)
+                out.Fail(reason);
+            return out;
         }
-        switch (Dest.Lookup(name)) {
-        case TDestination::TKind::Missing:
-            break;
-        case TDestination::TKind::Folder:
-            return Fail(e, "a folder of that name is in the way");
-        default:
-            if (!MayReplace(e))
-                return;
+        // Something at the path is asked about before the entry is decoded; without
+        // a question, the writer keeps what is there unless it may replace it.
+        bool replace = Overwrite == TOverwrite::Always;
+        if (Overwrite == TOverwrite::Ask || (MayExist && Overwrite != TOverwrite::Always)) {
+            const keel::TPathKind kind = dest.Lookup(work.Path);
+            if (kind == keel::TPathKind::Folder) {
+                out.Fail("a folder of that name is in the way");
+                return out;
+            }
+            if (kind != keel::TPathKind::Missing) {
+                if (!MayReplace(work))
+                    return out;
+                replace = true;
+            }
         }
         if (e.IsSymlink() && e.Size <= LinkTargetLimit)
-            return ExtractLink(e, name);
-        ExtractFile(e, name, e.IsSymlink() ? 0 : e.UnixMode());
+            ExtractLink(work, replace);
+        else
+            ExtractFile(work, replace, e.IsSymlink() ? 0 : e.UnixMode());
+        return out;
     }
 
     // Folder modes and times last: files written into a folder change its time,
     // and a folder without write permission would take no files.
-    void FinishFolders()
+    static void FinishFolders(const std::vector<const TEntry*>& picked, keel::TStream& in, keel::TDestination& dest)
     {
-        for (auto f = Folders.rbegin(); f != Folders.rend(); ++f)
-            Dest.SetFolderAttributes(f->Path, f->Entry->UnixMode(), EntryModTime(Archive, *f->Entry));
+        for (auto e = picked.rbegin(); e != picked.rend(); ++e)
+            if ((*e)->IsFolder() && !LeavesTheFolder((*e)->Name))
+                dest.SetFolderAttributes(WriterPath((*e)->Name), (*e)->UnixMode(), EntryModTime(in, **e));
     }
+
+    // The bytes written by workers that draw no progress line themselves.
+    std::atomic<int64_t> SharedBytes{0};
 
 private:
-    struct TFolder {
+    struct TWork {
+        const TEntry& Entry;
+        keel::TStream& In;
+        keel::TDestination& Dest;
+        TProgress* Direct;
+        TOutcome& Out;
         std::string Path;
-        const TEntry* Entry;
     };
 
-    TArchive& Archive;
-    TDestination& Dest;
-    TOverwrite Overwrite;
+    const std::string& ArchivePath;
+    TOverwrite Overwrite; // changes only on the asking thread, in a serial run
+    bool MayExist;        // the folder held something when the run began
     TProgress& Progress;
-    std::vector<TFolder> Folders;
 
-    void Fail(const TEntry& e, const std::string& text)
-    {
-        ++Failures;
-        ReportEntry(Archive.Path, e.Name, text);
-    }
-
-    bool MayReplace(const TEntry& e)
+    bool MayReplace(TWork& w)
     {
         switch (Overwrite) {
         case TOverwrite::Always:
@@ -159,14 +250,14 @@ private:
         case TOverwrite::Never:
             return false;
         case TOverwrite::Keep:
-            Fail(e, "exists, kept (-o replaces, -n keeps silently)");
+            w.Out.Fail("exists, kept (-o replaces, -n keeps silently)");
             return false;
         case TOverwrite::Ask:
             break;
         }
         for (;;) {
             Progress.Clear();
-            std::fprintf(stderr, "replace %s? [y]es, [n]o, [A]ll, [N]one: ", ShownName(e.Name).c_str());
+            std::fprintf(stderr, "replace %s? [y]es, [n]o, [A]ll, [N]one: ", ShownName(w.Entry.Name).c_str());
             std::fflush(stderr);
             char answer[64];
             if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
@@ -192,36 +283,58 @@ private:
         }
     }
 
-    void ExtractFile(const TEntry& e, const std::string& name, uint32_t mode)
+    // After the writer kept or could not replace what is at the path: the message.
+    void ReportNotPlaced(TWork& w, keel::TWriteStatus status, const std::string& reason)
     {
-        std::string reason;
-        const int64_t modTime = EntryModTime(Archive, e);
-        std::unique_ptr<TPendingFile> file = Dest.CreateFile(name, reason);
-        if (!file)
-            return Fail(e, "cannot write: " + reason);
-        TProgressStream out(*file, Progress);
-        const int32_t rc = DecodeEntry(*Archive.Stream, e, out);
-        if (file->Error != 0)
-            return Fail(e, "cannot write: " + SystemReason(file->Error));
-        if (rc != ZipOk)
-            return Fail(e, EntryFailureText(rc, e));
-        if (!file->Commit(mode, modTime, reason))
-            return Fail(e, "cannot write: " + reason);
+        if (w.Dest.Lookup(w.Path) == keel::TPathKind::Folder)
+            return w.Out.Fail("a folder of that name is in the way");
+        if (status != keel::TWriteStatus::Exists)
+            return w.Out.Fail("cannot write: " + reason);
+        if (Overwrite == TOverwrite::Keep || Overwrite == TOverwrite::Ask) // it appeared after the look
+            w.Out.Fail("exists, kept (-o replaces, -n keeps silently)");
     }
 
-    void ExtractLink(const TEntry& e, const std::string& name)
+    void ExtractFile(TWork& w, bool replace, uint32_t mode)
+    {
+        keel::TSafeFile file(w.Dest, w.Path);
+        if (file.Status() != keel::TWriteStatus::Ok)
+            return w.Out.Fail("cannot write: " + file.Reason());
+        TProgressStream out(file, w.Direct, SharedBytes);
+        const int32_t rc = DecodeEntry(w.In, w.Entry, out);
+        if (file.Status() != keel::TWriteStatus::Ok)
+            return w.Out.Fail("cannot write: " + file.Reason());
+        if (rc != ZipOk)
+            return w.Out.Fail(EntryFailureText(rc, w.Entry));
+        file.SetAttributes(mode, EntryModTime(w.In, w.Entry));
+        if (!file.Commit(replace))
+            ReportNotPlaced(w, file.Status(), file.Reason());
+    }
+
+    void ExtractLink(TWork& w, bool replace)
     {
         TSmallBuffer target;
-        if (const int32_t rc = DecodeEntry(*Archive.Stream, e, target); rc != ZipOk)
-            return Fail(e, EntryFailureText(rc, e));
+        if (const int32_t rc = DecodeEntry(w.In, w.Entry, target); rc != ZipOk)
+            return w.Out.Fail(EntryFailureText(rc, w.Entry));
         std::string reason = "the link to " + ShownName(target.Bytes) + " leaves the folder";
-        if (LinkStaysInside(name, target.Bytes) &&
-            Dest.CreateLink(name, target.Bytes, EntryModTime(Archive, e), reason))
-            return;
-        ReportEntry(Archive.Path, e.Name, "warning: " + reason + "; written as a file");
-        ExtractFile(e, name, 0);
+        if (LinkStaysInside(w.Entry.Name, target.Bytes)) {
+            const keel::TWriteStatus status =
+                w.Dest.MakeLink(w.Path, target.Bytes, EntryModTime(w.In, w.Entry), replace, reason);
+            if (status == keel::TWriteStatus::Ok)
+                return;
+            if (status != keel::TWriteStatus::Refused) // Windows makes no links: a file then
+                return ReportNotPlaced(w, status, reason);
+        }
+        w.Out.Warn(reason + "; written as a file");
+        ExtractFile(w, replace, 0);
     }
 };
+
+// True when the folder exists and holds something.
+bool HoldsAnything(const std::string& folder)
+{
+    std::error_code ec;
+    return std::filesystem::directory_iterator(folder, ec) != std::filesystem::directory_iterator();
+}
 
 } // namespace
 
@@ -236,10 +349,12 @@ int RunExtract(const TArgs& args)
     if (!archive.Open(args.Operands[0]))
         return ExitBadArchive;
     const std::string& folder = args.Operands[1];
-    std::string reason;
-    std::unique_ptr<TDestination> destination = TDestination::Open(folder, reason);
-    if (!destination) {
-        ReportArchive(folder, "cannot use as the folder: " + reason);
+    const bool mayExist = HoldsAnything(folder);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    keel::TDestination destination(folder);
+    if (!destination.IsOpen()) {
+        ReportArchive(folder, "cannot use as the folder: " + (ec ? ec.message() : destination.Reason()));
         return ExitFailed;
     }
 
@@ -253,18 +368,52 @@ int RunExtract(const TArgs& args)
         }
 
     const bool terminal = IsTerminal(stdin) && IsTerminal(stderr);
-    TOverwrite overwrite = args.Has('o')   ? TOverwrite::Always
-                           : args.Has('n') ? TOverwrite::Never
-                           : terminal      ? TOverwrite::Ask
-                                           : TOverwrite::Keep;
+    const TOverwrite overwrite = args.Has('o')   ? TOverwrite::Always
+                                 : args.Has('n') ? TOverwrite::Never
+                                 : terminal      ? TOverwrite::Ask
+                                                 : TOverwrite::Keep;
     TProgress progress(IsTerminal(stderr) && !args.Has('q'), total);
-    TExtractor extractor(archive, *destination, overwrite, progress);
-    for (const TEntry* e : picked)
-        extractor.Extract(*e);
-    extractor.FinishFolders();
+    TExtractor extractor(archive.Path, overwrite, mayExist, progress);
+
+    int failures = 0;
+    const auto report = [&](const TEntry& e, const TOutcome& outcome) {
+        failures += outcome.Failures;
+        for (const std::string& text : outcome.Texts)
+            ReportEntry(archive.Path, e.Name, text);
+    };
+    // Questions are asked on this thread, one entry after the other.
+    const bool parallel = overwrite != TOverwrite::Ask && DecodeThreads() > 1 && picked.size() > 1 && OrderFree(picked);
+    if (!parallel) {
+        for (const TEntry* e : picked)
+            report(*e, extractor.Extract(*e, *archive.Stream, destination, true));
+    } else {
+        const TArchiveInputs inputs(archive, std::min<size_t>(DecodeThreads(), picked.size()));
+        // one destination per worker: each keeps its own open folders
+        std::vector<std::unique_ptr<keel::TDestination>> destinations;
+        for (size_t i = 0; i < inputs.Count(); ++i)
+            destinations.push_back(std::make_unique<keel::TDestination>(folder));
+        std::vector<TOutcome> outcomes(picked.size());
+        int64_t shown = 0; // of the shared bytes, those passed to the progress line
+        const auto showProgress = [&] {
+            const int64_t now = extractor.SharedBytes.load(std::memory_order_relaxed);
+            progress.Advance(now - shown);
+            shown = now;
+        };
+        RunInOrder(
+            picked.size(), static_cast<unsigned>(inputs.Count()),
+            [&](size_t i, unsigned worker) {
+                outcomes[i] = extractor.Extract(*picked[i], inputs[worker], *destinations[worker], false);
+            },
+            [&](size_t i) {
+                showProgress();
+                report(*picked[i], outcomes[i]);
+                outcomes[i] = TOutcome();
+            },
+            showProgress);
+    }
+    TExtractor::FinishFolders(picked, *archive.Stream, destination);
     progress.Clear();
 
-    int failures = extractor.Failures;
     for (const std::string& pattern : filter.Unused()) {
         ++failures;
         ReportArchive(archive.Path, ShownName(pattern) + ": no such entry");

@@ -22,22 +22,15 @@ int RunTest(const TArgs& args)
         if (!e.IsFolder())
             files.push_back(&e);
 
-    std::vector<std::unique_ptr<keel::TFileStream>> streams;
-    const size_t threads = std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1));
-    for (size_t i = 1; i < threads; ++i)
-        if (auto stream = archive.OpenAgain())
-            streams.push_back(std::move(stream));
-    std::vector<keel::TStream*> inputs{archive.Stream.get()};
-    for (const auto& s : streams)
-        inputs.push_back(s.get());
+    const TArchiveInputs inputs(archive, std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1)));
 
     std::vector<int32_t> results(files.size(), ZipOk);
     uint64_t failed = 0;
     RunInOrder(
-        files.size(), static_cast<unsigned>(inputs.size()),
+        files.size(), static_cast<unsigned>(inputs.Count()),
         [&](size_t i, unsigned worker) {
             TCountingSink sink;
-            results[i] = DecodeEntry(*inputs[worker], *files[i], sink);
+            results[i] = DecodeEntry(inputs[worker], *files[i], sink);
         },
         [&](size_t i) {
             if (results[i] != ZipOk) {
