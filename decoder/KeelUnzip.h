@@ -114,7 +114,9 @@ int32_t ZipExtractToFile(keel::TStream* in, keel::TDestination& destination, std
 void CreateFolderPath(std::string_view path);
 
 // Entry names for display: control bytes (CR, LF, tab, ESC, ...) shown in caret
-// notation ("^J"), '^' itself doubled, every other byte as it is; so a name never
-// splits a row or reaches a terminal raw. UnescapeName reverses it exactly.
+// notation ("^J"), C1 controls in UTF-8 (C2 80 to C2 9F) as "^~" and the letter
+// of their 7-bit form (U+009B, CSI, is "^~["), '^' itself doubled, every other
+// byte as it is; so a name never splits a row or reaches a terminal raw.
+// UnescapeName reverses it exactly.
 std::string EscapeName(std::string_view name);
 std::string UnescapeName(std::string_view shown);

@@ -36,21 +36,34 @@ bool IsControl(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
+// A C1 control (U+0080 to U+009F) in UTF-8: C2 followed by 80 to 9F. A terminal
+// takes U+009B as CSI, the start of an escape sequence. A single byte 80 to 9F is
+// no control: in code page 437 names it is a letter (80 is C cedilla).
+bool IsC1Control(std::string_view text, size_t at)
+{
+    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xC2 &&
+           (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80;
+}
+
 } // namespace
 
 std::string EscapeName(std::string_view name)
 {
     std::string shown;
     shown.reserve(name.size());
-    for (const char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
         if (c == '^') {
             shown += "^^";
         } else if (IsControl(c)) {
             shown += '^';
             shown += static_cast<char>(c ^ 0x40); // caret notation: LF is ^J, ESC ^[, DEL ^?
+        } else if (IsC1Control(name, i)) {
+            // the letter of the control's 7-bit form after "^~": CSI (ESC [) is ^~[
+            shown += "^~";
+            shown += static_cast<char>((static_cast<unsigned char>(name[++i]) & 0x1F) | 0x40);
         } else {
-            shown += ch;
+            shown += name[i];
         }
     }
     return shown;
@@ -62,12 +75,17 @@ std::string UnescapeName(std::string_view shown)
     name.reserve(shown.size());
     for (size_t i = 0; i < shown.size(); ++i) {
         const auto next = i + 1 < shown.size() ? static_cast<unsigned char>(shown[i + 1]) : 0;
+        const auto after = i + 2 < shown.size() ? static_cast<unsigned char>(shown[i + 2]) : 0;
         if (shown[i] == '^' && next == '^') {
             name += '^';
             ++i;
         } else if (shown[i] == '^' && next != 0 && IsControl(static_cast<unsigned char>(next ^ 0x40))) {
             name += static_cast<char>(next ^ 0x40);
             ++i;
+        } else if (shown[i] == '^' && next == '~' && (after & 0xE0) == 0x40) {
+            name += '\xC2';
+            name += static_cast<char>(0x80 | (after & 0x1F));
+            i += 2;
         } else {
             name += shown[i]; // a '^' that starts no escape stands for itself
         }

@@ -192,3 +192,35 @@ TEST(Paths, Helpers)
     EXPECT_FALSE(flat.HasFolder);
     EXPECT_FALSE(SplitFolder("").HasFolder);
 }
+
+// Names shown in rows: every control is escaped, the escape is reversed exactly,
+// and bytes that are letters in some code page stay as they are.
+TEST(Paths, EscapedNamesRoundTrip)
+{
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain", "docs\\a.txt", "docs\\a.txt"},
+        {"tab, CR, LF", "a\tb\r\nc", "a^Ib^M^Jc"},
+        {"ESC and DEL", "\x1b[31m\x7f", "^[[31m^?"},
+        {"caret doubled", "x^y^^", "x^^y^^^^"},
+        {"C1 CSI in UTF-8",
+         "a\xc2\x9b"
+         "2J",
+         "a^~[2J"},
+        {"C1 first and last (U+0080, U+009F)", "\xc2\x80-\xc2\x9f", "^~@-^~_"},
+        {"UTF-8 letters after C1 stay (U+00A0, U+00E9)", "\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
+        {"code page 437 letters 80 to 9F stay (C cedilla, u umlaut)", "\x80\x81\x9f.txt", "\x80\x81\x9f.txt"},
+        {"a lone C2 at the end", "a\xc2", "a\xc2"},
+        {"the escape's own text", "^~[", "^^~["},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EscapeName(c.name), c.shown);
+        EXPECT_EQ(UnescapeName(c.shown), c.name);
+    }
+    // a '^' that starts no escape stands for itself, as a user may type it
+    EXPECT_EQ(UnescapeName("a^b^~z"), "a^b^~z");
+}

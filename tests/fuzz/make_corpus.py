@@ -5,9 +5,14 @@ records are written field by field so that flags and descriptors are exact.
 
 usage: make_corpus.py [OUTPUT_FOLDER]   (default: the corpus folder beside this script)
 """
+import io
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
+import zipfile
 import zlib
 
 DOS_TIME = 0x6000  # 12:00:00
@@ -108,10 +113,57 @@ def seeds():
     }
 
 
+def zip64_seeds():
+    """Zip64 as real writers make it: Python's zipfile with force_zip64 (zip64 extra
+    fields in local and central headers, 0xFFFFFFFF size markers), the same with
+    a data descriptor (written to an unseekable stream), and Info-ZIP zip -fz (zip64
+    end record and locator), of a folder and from a pipe when zip is installed."""
+    seeds = {}
+    for name, seekable in (("zip64-python.zip", True), ("zip64-python-descriptor.zip", False)):
+        buf = io.BytesIO()
+
+        class Unseekable(io.RawIOBase):
+            def writable(self):
+                return True
+
+            def write(self, b):
+                return buf.write(b)
+
+        with zipfile.ZipFile(buf if seekable else Unseekable(), "w") as z:
+            for entry, data, method in (("a.txt", TEXT, zipfile.ZIP_DEFLATED),
+                                        ("sub/b.bin", bytes(range(64)), zipfile.ZIP_STORED)):
+                info = zipfile.ZipInfo(entry, date_time=(2025, 4, 12, 12, 0, 0))
+                info.compress_type = method
+                with z.open(info, "w", force_zip64=True) as f:
+                    f.write(data)
+        seeds[name] = buf.getvalue()
+    if shutil.which("zip"):
+        with tempfile.TemporaryDirectory() as stage:
+            os.makedirs(os.path.join(stage, "sub"))
+            for entry, data in (("one.txt", TEXT), ("sub/two.txt", LINES)):
+                with open(os.path.join(stage, entry), "wb") as f:
+                    f.write(data)
+                os.utime(os.path.join(stage, entry), (1744459200, 1744459200))
+            env = dict(os.environ, TZ="UTC")
+            subprocess.run(["zip", "-q", "-X", "-fz", "-r", "../fz.zip", "."], cwd=stage, check=True, env=env)
+            with open(os.path.join(stage, "..", "fz.zip"), "rb") as f:
+                seeds["zip64-zip-fz.zip"] = f.read()
+            os.remove(os.path.join(stage, "..", "fz.zip"))
+            # standard input as the entry; the output is a file (zip writes a broken
+            # archive into an unseekable pipe with -fz, which no reader takes)
+            out = os.path.join(stage, "pipe.zip")
+            with open(out, "wb") as f:
+                subprocess.run(["zip", "-q", "-X", "-fz"], input=b"hello zip64 from a pipe\n", stdout=f, check=True,
+                               env=env)
+            with open(out, "rb") as f:
+                seeds["zip64-zip-pipe.zip"] = f.read()
+    return seeds
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     os.makedirs(folder, exist_ok=True)
-    for name, data in sorted(seeds().items()):
+    for name, data in sorted({**seeds(), **zip64_seeds()}.items()):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
         print("%-30s %5d bytes" % (name, len(data)))

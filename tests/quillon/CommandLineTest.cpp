@@ -240,20 +240,28 @@ TEST(CommandLine, ListShowsEveryEntryWithSafeNames)
     deflated.Data = ziptest::Hex("cb 48 cd c9 c9 07 00");
     deflated.Plain = ziptest::Bytes("hello");
     deflated.DosDateTime = 0x5A8C6000 | 7; // seconds 14
-    WriteFile(dir / "a.zip",
-              TZipBuilder().Stored("docs/", "").Add(deflated).Stored("tab\there\nnew\x1b[31mline", "t").Build());
+    WriteFile(dir / "a.zip", TZipBuilder()
+                                 .Stored("docs/", "")
+                                 .Add(deflated)
+                                 .Stored("tab\there\nnew\x1b[31mline", "t")
+                                 .Stored("c1\xc2\x9b"
+                                         "2J-cp437\x80\x9f",
+                                         "")
+                                 .Build());
     const TResult plain = Quillon(dir, "list a.zip");
     EXPECT_EQ(plain.Exit, 0);
     EXPECT_EQ(plain.Out, "0\t0\tdocs/\n"
                          "5\t7\tdocs/hello.txt\n"
-                         "1\t1\ttab\\there\\nnew\\x1b[31mline\n");
+                         "1\t1\ttab\\there\\nnew\\x1b[31mline\n"
+                         "0\t0\tc1\\xc2\\x9b2J-cp437\x80\x9f\n");
     const TResult table = Quillon(dir, "list -l a.zip");
     EXPECT_EQ(table.Exit, 0);
     EXPECT_EQ(table.Out, "Size  Compressed  Method    Modified             CRC-32    Name\n"
                          "   0           0  stored    2025-04-12 12:00:00  00000000  docs/\n"
                          "   5           7  deflated  2025-04-12 12:00:14  3610a686  docs/hello.txt\n"
                          "   1           1  stored    2025-04-12 12:00:00  856a5aa8  tab\\there\\nnew\\x1b[31mline\n"
-                         "2 files, 1 folder: 6 bytes, 8 compressed\n");
+                         "   0           0  stored    2025-04-12 12:00:00  00000000  c1\\xc2\\x9b2J-cp437\x80\x9f\n"
+                         "3 files, 1 folder: 6 bytes, 8 compressed\n");
     EXPECT_EQ(table.Err, "");
 
     // sizes of 4 GiB and more come out whole, from the Zip64 extra field
@@ -344,4 +352,29 @@ TEST(CommandLine, TestAndPrintStreamLargeEntries)
         EXPECT_LT(peak, tiny + 16 * 1024) << "KiB, against " << tiny << " KiB for a 1-byte entry";
     }
     EXPECT_EQ(RunShell(Quote(QUILLON_EXE) + " print " + archive + " zeros | wc -c").Out, "268435456\n");
+}
+
+// Every entry of the directory is read whatever the end record's count says; a
+// count that disagrees is a warning naming the archive, as unzip and 7z give, and
+// the exit code stays what the entries make it.
+TEST(CommandLine, EndRecordCountThatDisagreesIsAWarning)
+{
+    const fs::path dir = Dir();
+    std::string lying = TZipBuilder().Stored("a", "1").Stored("b", "2").Add(DamagedEntry("c")).BuildString();
+    const size_t end = lying.rfind(std::string("PK\x05\x06", 4));
+    lying.replace(end + 8, 4, std::string("\x01\x00\x01\x00", 4)); // entries on this disk, entries in all
+    WriteFile(dir / "lying.zip", lying);
+    const std::string warning = "quillon: lying.zip: warning: the end record counts 1 entry, the directory holds 3\n";
+
+    const TResult list = Quillon(dir, "list lying.zip");
+    EXPECT_EQ(list.Exit, 0);
+    EXPECT_EQ(list.Out, "1\t1\ta\n1\t1\tb\n3\t3\tc\n");
+    EXPECT_EQ(list.Err, warning);
+    const TResult test = Quillon(dir, "test lying.zip");
+    EXPECT_EQ(test.Exit, 1); // the damaged entry, not the count
+    EXPECT_EQ(test.Err, warning + "quillon: lying.zip: c: CRC mismatch\n");
+    const TResult print = Quillon(dir, "print lying.zip a b");
+    EXPECT_EQ(print.Exit, 0);
+    EXPECT_EQ(print.Out, "12");
+    EXPECT_EQ(print.Err, warning);
 }

@@ -82,6 +82,12 @@ bool TArchive::Open(const std::string& path)
     int32_t rc = ZipFirstEntry(Stream.get(), rec);
     for (; rc == ZipOk; rc = ZipNextEntry(rec))
         Entries.push_back(EntryFromRecord(rec));
+    // Every entry of the directory is read whatever the count says; a count that
+    // disagrees is worth a warning, as unzip and 7z give, but no failure.
+    if (rc == ZipErrNoEntry && rec.CountDisagrees)
+        ReportArchive(path, "warning: the end record counts " + std::to_string(rec.EntryTotal) + " " +
+                                (rec.EntryTotal == 1 ? "entry" : "entries") + ", the directory holds " +
+                                std::to_string(rec.EntryIndex));
     ZipCloseEntries(rec);
     if (rc != ZipErrNoEntry) {
         ReportArchive(path, ArchiveFailureText(rc));

@@ -19,9 +19,18 @@ std::string ShownName(std::string_view name)
     static const char Hex[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(name.size());
-    for (const char c : name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\t')
+        // a C1 control in UTF-8 (C2 80 to C2 9F; U+009B is CSI to a terminal) as
+        // its two bytes; a lone byte 80 to 9F is a letter in code page 437
+        const bool c1 = byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0) == 0x80;
+        if (c1) {
+            const auto second = static_cast<unsigned char>(name[++i]);
+            shown += "\\xc2\\x";
+            shown += Hex[second >> 4];
+            shown += Hex[second & 15];
+        } else if (c == '\t')
             shown += "\\t";
         else if (c == '\n')
             shown += "\\n";

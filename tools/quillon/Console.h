@@ -14,7 +14,8 @@ constexpr int ExitBadArchive = 2; // the archive could not be read
 constexpr int ExitUsage = 3;      // the command line was wrong
 
 // A name as shown: '/' between the parts ('\' on Windows), control bytes as
-// \t, \n, \r or \xHH, so that a name never splits a line or reaches a terminal raw.
+// \t, \n, \r or \xHH (a C1 control in UTF-8 as \xc2\xHH), so that a name never
+// splits a line or reaches a terminal raw.
 std::string ShownName(std::string_view name);
 
 // "quillon: TEXT" on standard error, after clearing a progress line.
