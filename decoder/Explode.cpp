@@ -40,11 +40,6 @@ constexpr std::array<uint16_t, CodeSymbols> ExplodeExtra = [] {
 static_assert(ExplodeLenBase2[63] == 65 && ExplodeLenBase3[63] == 66);
 static_assert(ExplodeDistBase4K[63] == 4033 && ExplodeDistBase8K[63] == 8065);
 
-struct TFreeHuffTables {
-    void operator()(THuffEntry* table) const noexcept { FreeHuffTables(table); }
-};
-using THuffTable = std::unique_ptr<THuffEntry, TFreeHuffTables>;
-
 // Reads one compressed code-length list with ReadInputByte: a count byte (bytes
 // that follow, minus 1), then per byte a length - 1 (low 4 bits) for the next
 // repeat + 1 (high 4 bits) symbols. 0, or 4 when the list does not cover exactly
@@ -67,16 +62,14 @@ int32_t ReadCodeLengths(TDecoderState& s, uint16_t* target, uint32_t count) noex
 
 // Reads a list and builds its table; ZipErrData for a list of the wrong size and
 // for a code that is over-subscribed or incomplete.
-int32_t ReadCode(TDecoderState& s, uint32_t count, uint32_t simpleCount, const uint16_t* baseList, THuffTable& table,
-                 int32_t& lookupBits) noexcept
+int32_t ReadCode(TDecoderState& s, uint32_t count, uint32_t simpleCount, const uint16_t* baseList, THuffArea& area,
+                 const THuffEntry*& table, int32_t& lookupBits) noexcept
 {
     uint16_t lengths[LiteralSymbols];
     if (ReadCodeLengths(s, lengths, count) != 0) [[unlikely]]
         return ZipErrData;
-    THuffEntry* root = nullptr;
-    const int32_t rc = BuildHuffTables(lengths, count, simpleCount, baseList, baseList ? ExplodeExtra.data() : nullptr,
-                                       root, lookupBits);
-    table.reset(root);
+    const int32_t rc =
+        area.Build(lengths, count, simpleCount, baseList, baseList ? ExplodeExtra.data() : nullptr, table, lookupBits);
     return rc == 0 ? ZipOk : ZipErrData;
 }
 
@@ -236,23 +229,25 @@ int32_t Explode(TDecoderState& s) noexcept
     const bool literalCode = s.EntryFlags & FlagLiteralCode;
     const bool largeWindow = s.EntryFlags & FlagLargeWindow;
 
-    // The tables are released in reverse order (distance, length, literal) on every path.
-    THuffTable litTable, lenTable, distTable;
+    THuffArea area; // the three codes' tables
+    const THuffEntry* litTable = nullptr;
+    const THuffEntry* lenTable = nullptr;
+    const THuffEntry* distTable = nullptr;
     int32_t litBits = 9;
     int32_t lenBits = 7;
     int32_t distBits = s.CompressedLimit > WideDistanceLimit ? 8 : 7;
-    if (literalCode && ReadCode(s, LiteralSymbols, LiteralSymbols, nullptr, litTable, litBits) != ZipOk)
+    if (literalCode && ReadCode(s, LiteralSymbols, LiteralSymbols, nullptr, area, litTable, litBits) != ZipOk)
         return ZipErrData;
     const uint16_t* lenBase = literalCode ? ExplodeLenBase3.data() : ExplodeLenBase2.data();
-    if (ReadCode(s, CodeSymbols, 0, lenBase, lenTable, lenBits) != ZipOk)
+    if (ReadCode(s, CodeSymbols, 0, lenBase, area, lenTable, lenBits) != ZipOk)
         return ZipErrData;
     const uint16_t* distBase = largeWindow ? ExplodeDistBase8K.data() : ExplodeDistBase4K.data();
-    if (ReadCode(s, CodeSymbols, 0, distBase, distTable, distBits) != ZipOk)
+    if (ReadCode(s, CodeSymbols, 0, distBase, area, distTable, distBits) != ZipOk)
         return ZipErrData;
 
-    const TExplodeCodes codes{litTable.get(),
-                              lenTable.get(),
-                              distTable.get(),
+    const TExplodeCodes codes{litTable,
+                              lenTable,
+                              distTable,
                               static_cast<uint32_t>(litBits),
                               static_cast<uint32_t>(lenBits),
                               static_cast<uint32_t>(distBits)};

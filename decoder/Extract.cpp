@@ -18,6 +18,7 @@ constexpr uint32_t SupportedMethods = 0x143;    // bits 0 (stored), 1 (shrunk), 
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodShrunk = 1;
 constexpr uint16_t MethodImploded = 6;
+constexpr uint16_t MethodDeflated = 8;
 
 // The compressed size of the entry whose local header is at `headerOffset`, from
 // the central directory, or SizeUnknown.
@@ -164,11 +165,16 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     in->Seek(dataPos);
     s.OutputStream = out;
 
-    const uint32_t workSize = method == MethodShrunk ? UnshrinkWorkAreaSize : WorkAreaSize;
-    const std::unique_ptr<uint8_t[]> workArea(new (std::nothrow) uint8_t[workSize]());
-    if (!workArea)
-        return ZipErrMemory;
-    s.Window = workArea.get();
+    // Inflate makes its window itself, and only when it needs one: deflated data
+    // going from memory straight into memory do without.
+    std::unique_ptr<uint8_t[]> workArea;
+    if (method != MethodDeflated) {
+        const uint32_t workSize = method == MethodShrunk ? UnshrinkWorkAreaSize : WorkAreaSize;
+        workArea.reset(new (std::nothrow) uint8_t[workSize]());
+        if (!workArea)
+            return ZipErrMemory;
+        s.Window = workArea.get();
+    }
 
     s.EndOfInput = false;
     s.Crc = 0xFFFFFFFF;

@@ -1,8 +1,8 @@
 // Building and releasing the Huffman decoding tables of inflate and explode.
 #include "HuffTables.h"
 
+#include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -10,51 +10,7 @@ namespace {
 constexpr uint32_t MaxCodeLength = 16;
 constexpr uint32_t MaxSymbols = 288;
 constexpr uint32_t MaxLevels = MaxCodeLength + 1; // a table level can resolve as little as one bit
-
-// Makes one table block of `slots` + 1 zeroed slots and returns its first table
-// slot; slot 0 is the header, whose Value is the slot count and whose Next links
-// the block made after it. Null when memory runs out.
-THuffEntry* MakeTableBlock(uint32_t slots) noexcept
-{
-    auto* block = new (std::nothrow) THuffEntry[slots + 1];
-    if (!block)
-        return nullptr;
-    std::memset(static_cast<void*>(block), 0, (slots + 1) * sizeof(THuffEntry)); // one fill, not a loop of slots
-    block[0].Value = static_cast<uint16_t>(slots);
-    return block + 1;
-}
-
-// Owns the chain of one build until it is handed out, and releases it on every
-// early return.
-class TTableChain {
-public:
-    ~TTableChain() { FreeHuffTables(Root); }
-
-    // Appends a block of `slots` slots to the chain; null when memory runs out.
-    THuffEntry* Append(uint32_t slots) noexcept
-    {
-        THuffEntry* table = MakeTableBlock(slots);
-        if (!table)
-            return nullptr;
-        if (Last)
-            Last[-1].Next = table;
-        else
-            Root = table;
-        Last = table;
-        return table;
-    }
-
-    THuffEntry* Release() noexcept
-    {
-        THuffEntry* root = Root;
-        Root = nullptr;
-        return root;
-    }
-
-private:
-    THuffEntry* Root = nullptr; // first block's table: the root table
-    THuffEntry* Last = nullptr; // most recently made table
-};
+constexpr THuffEntry InvalidEntry{HuffOpInvalid, 0, 0, nullptr};
 
 } // namespace
 
@@ -65,12 +21,13 @@ private:
 // walked in order with I holding the current code bit-reversed (first code bit
 // lowest), which is how the tables are indexed.
 int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simpleCount, const uint16_t* baseList,
-                        const uint16_t* extraList, THuffEntry*& table, int32_t& lookupBits) noexcept
+                        const uint16_t* extraList, THuffEntry* area, uint32_t capacity, uint32_t& used,
+                        int32_t& lookupBits) noexcept
 {
     assert(count >= 1 && count <= MaxSymbols);
-    // Table is written on every path, none unless result 0 or 1. LookupBits is 0
+    // Used is 0 unless result 0 or 1 with codes, or result 3. LookupBits is 0
     // without codes or for unusable lengths, else the root width.
-    table = nullptr;
+    used = 0;
 
     // ---- Lengths: counts per length, shortest and longest
     const uint32_t endOfBlockLength = count > 256 ? lengths[256] : MaxCodeLength; // EL
@@ -146,9 +103,11 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
             ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
     lengthCount[longest] += static_cast<uint32_t>(unused); // dummy codes fill the free slots
 
-    // ---- Tables, code by code. Levels are numbered from 1 here so that width[0]
-    // stands for the empty level above the root.
-    TTableChain chain;
+    // ---- Tables, code by code, each one after the other in the area. Levels are
+    // numbered from 1 here so that width[0] stands for the empty level above the
+    // root. Once a table does not fit, the walk only counts the slots it needs.
+    bool fits = true;
+    uint32_t taken = 0;                     // slots of the tables opened so far
     uint32_t width[MaxLevels + 1] = {};     // Wd[h], index width of the table at level h
     THuffEntry* tables[MaxLevels + 1] = {}; // T[h]
     uint32_t prefix[MaxLevels + 1] = {};    // Pre[h], I when the table at level h was opened
@@ -189,10 +148,11 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                     bits = m; // the root always has M index bits
                 slots = 1u << bits;
                 width[level] = bits;
-                current = chain.Append(slots);
-                if (!current) {
-                    return 2; // out of memory: the chain is released on return
-                }
+                fits = fits && slots <= capacity - taken;
+                current = fits ? area + taken : nullptr;
+                taken += slots;
+                if (fits) // every slot is written below; unreachable ones stay invalid
+                    std::fill(current, current + slots, InvalidEntry);
                 tables[level] = current;
                 if (level > 1) {
                     prefix[level] = code;
@@ -201,10 +161,9 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                     if (index >= (1u << parentBits)) [[unlikely]] {
                         return 2;
                     }
-                    THuffEntry& link = tables[level - 1][index];
-                    link.Op = static_cast<uint8_t>(16 + bits);
-                    link.Bits = static_cast<uint8_t>(parentBits);
-                    link.Next = current;
+                    if (fits)
+                        tables[level - 1][index] =
+                            THuffEntry{static_cast<uint8_t>(16 + bits), static_cast<uint8_t>(parentBits), 0, current};
                 }
             }
 
@@ -227,8 +186,9 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                 }
             }
             // Every slot whose low len - W bits are this code's remaining bits.
-            for (uint32_t i = code >> resolved; i < slots; i += 1u << (len - resolved))
-                current[i] = entry;
+            if (fits)
+                for (uint32_t i = code >> resolved; i < slots; i += 1u << (len - resolved))
+                    current[i] = entry;
 
             // Next code of this length, bit-reversed: add one at the top bit.
             uint32_t bit = 1u << (len - 1);
@@ -246,16 +206,52 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
         }
     }
 
-    table = chain.Release();
+    used = taken;
+    if (!fits)
+        return 3;
     return unused != 0 && longest != 1 ? 1 : 0;
 }
 
-void FreeHuffTables(THuffEntry* table) noexcept
+int32_t THuffArea::Build(const uint16_t* lengths, uint32_t count, uint32_t simpleCount, const uint16_t* baseList,
+                         const uint16_t* extraList, const THuffEntry*& table, int32_t& lookupBits) noexcept
 {
-    while (table) {
-        THuffEntry* block = table - 1; // the header slot
-        THuffEntry* next = block->Next;
-        delete[] block;
-        table = next;
+    table = nullptr;
+    const int32_t wanted = lookupBits;
+    THuffEntry* area = Chunks[Current].get();
+    uint32_t used = 0;
+    int32_t rc = BuildHuffTables(lengths, count, simpleCount, baseList, extraList, area ? area + Used : nullptr,
+                                 area ? Sizes[Current] - Used : 0, used, lookupBits);
+    if (rc == 3) {
+        // Too big for what is left of this chunk: on to the next one, made large
+        // enough. Only the chunks up to the current one hold tables, so the next
+        // one (or the current one while it holds none) can be replaced.
+        if (Used != 0 && ++Current == MaxChunks) [[unlikely]] {
+            Current = MaxChunks - 1;
+            lookupBits = 0;
+            return 2;
+        }
+        Used = 0;
+        if (Sizes[Current] < used) {
+            const uint32_t size = std::max(used, DefaultSlots);
+            Chunks[Current].reset(new (std::nothrow) THuffEntry[size]);
+            Sizes[Current] = Chunks[Current] ? size : 0;
+            if (!Chunks[Current]) [[unlikely]] {
+                lookupBits = 0;
+                return 2; // out of memory
+            }
+        }
+        area = Chunks[Current].get();
+        lookupBits = wanted;
+        rc = BuildHuffTables(lengths, count, simpleCount, baseList, extraList, area, Sizes[Current], used, lookupBits);
     }
+    if (rc <= 1 && used != 0)
+        table = area + Used;
+    Used += used;
+    return rc;
+}
+
+void THuffArea::Reset() noexcept
+{
+    Current = 0;
+    Used = 0;
 }

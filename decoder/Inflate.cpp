@@ -45,12 +45,6 @@ constexpr uint32_t MaxDistCodes = 32;
 
 std::atomic<bool> FastPathEnabled{true};
 
-struct THuffTablesDeleter {
-    void operator()(THuffEntry* table) const noexcept { FreeHuffTables(table); }
-};
-// Owns the chain of one build, so every return releases it.
-using THuffTablesPtr = std::unique_ptr<THuffEntry, THuffTablesDeleter>;
-
 // Decodes one symbol from a table of root width rootBits and returns its final
 // slot, or null for an invalid code (the bits of that code are not dropped).
 const THuffEntry* DecodeSymbol(TDecoderState& s, const THuffEntry* table, uint32_t rootBits) noexcept
@@ -138,31 +132,48 @@ int32_t InflateStored(TDecoderState& s) noexcept
     return s.EndOfInput ? ZipErrInput : ZipOk;
 }
 
-// A block of type 1: the fixed codes, built anew for each block.
+// The fixed codes' tables, built once per process (the first fixed block of any
+// thread builds them; the others wait for that) and kept until it ends.
+struct TFixedTables {
+    static constexpr uint32_t LitSlots = 392; // the root of 128, 76 sub-tables of 2 and 28 of 4
+    static constexpr uint32_t DistSlots = 32;
+    THuffEntry Lit[LitSlots];
+    THuffEntry Dist[DistSlots];
+    int32_t LitBits = FixedLitBits;
+    int32_t DistBits = FixedDistBits;
+    bool Built = false;
+};
+
+const TFixedTables& FixedTables() noexcept
+{
+    static const TFixedTables tables = [] {
+        TFixedTables t;
+        uint16_t lengths[MaxLitCodes];
+        std::fill(lengths, lengths + 144, 8);
+        std::fill(lengths + 144, lengths + 256, 9);
+        std::fill(lengths + 256, lengths + 280, 7);
+        std::fill(lengths + 280, lengths + 288, 8);
+        uint32_t used = 0;
+        // A complete code.
+        const int32_t lit = BuildHuffTables(lengths, MaxLitCodes, 257, LengthBase, LengthExtra, t.Lit,
+                                            TFixedTables::LitSlots, used, t.LitBits);
+        std::fill(lengths, lengths + 30, 5);
+        // Result 1: two of the 32 five-bit codes are unused and lead to invalid slots.
+        const int32_t dist =
+            BuildHuffTables(lengths, 30, 0, DistBase, DistExtra, t.Dist, TFixedTables::DistSlots, used, t.DistBits);
+        t.Built = lit == 0 && dist == 1;
+        return t;
+    }();
+    return tables;
+}
+
+// A block of type 1: the fixed codes.
 int32_t InflateFixed(TDecoderState& s) noexcept
 {
-    uint16_t lengths[MaxLitCodes];
-    std::fill(lengths, lengths + 144, 8);
-    std::fill(lengths + 144, lengths + 256, 9);
-    std::fill(lengths + 256, lengths + 280, 7);
-    std::fill(lengths + 280, lengths + 288, 8);
-    THuffEntry* table = nullptr;
-    int32_t litBits = FixedLitBits;
-    // A complete code: only a failed allocation (result 2) can make this fail.
-    const int32_t litBuilt = BuildHuffTables(lengths, MaxLitCodes, 257, LengthBase, LengthExtra, table, litBits);
-    const THuffTablesPtr litTable(table);
-    if (litBuilt != 0) [[unlikely]]
-        return ZipErrData;
-
-    std::fill(lengths, lengths + 30, 5);
-    int32_t distBits = FixedDistBits;
-    // Result 1: two of the 32 five-bit codes are unused and lead to invalid slots.
-    if (BuildHuffTables(lengths, 30, 0, DistBase, DistExtra, table, distBits) > 1)
-        return ZipErrData;
-    const THuffTablesPtr distTable(table);
-
-    return InflateCodes(s, litTable.get(), distTable.get(), static_cast<uint32_t>(litBits),
-                        static_cast<uint32_t>(distBits));
+    const TFixedTables& t = FixedTables();
+    if (!t.Built) [[unlikely]]
+        return ZipErrData; // cannot happen: the slot counts above are exact
+    return InflateCodes(s, t.Lit, t.Dist, static_cast<uint32_t>(t.LitBits), static_cast<uint32_t>(t.DistBits));
 }
 
 // Reads the literal/length and distance code lengths of a dynamic block through
@@ -211,8 +222,9 @@ int32_t ReadCodeLengths(TDecoderState& s, const THuffEntry* table, uint32_t tabl
     return ZipOk;
 }
 
-// A block of type 2: its own codes, described by a code-length code.
-int32_t InflateDynamic(TDecoderState& s) noexcept
+// A block of type 2: its own codes, described by a code-length code. Its tables
+// go to `area`, which the previous block's tables leave.
+int32_t InflateDynamic(TDecoderState& s, THuffArea& area) noexcept
 {
     s.NeedBits(5);
     const uint32_t litCount = (s.BitBuffer & 31) + 257; // NL
@@ -232,10 +244,10 @@ int32_t InflateDynamic(TDecoderState& s) noexcept
         lengths[CodeLengthOrder[i]] = static_cast<uint16_t>(s.BitBuffer & 7);
         s.DropBits(3);
     }
-    THuffEntry* table = nullptr;
+    area.Reset();
+    const THuffEntry* table = nullptr;
     int32_t tableBits = CodeLengthBits;
-    const int32_t built = BuildHuffTables(lengths, 19, 19, nullptr, nullptr, table, tableBits);
-    const THuffTablesPtr codeLengthTable(table);
+    const int32_t built = area.Build(lengths, 19, 19, nullptr, nullptr, table, tableBits);
     if (built != 0 || !table) [[unlikely]]
         return ZipErrData;
 
@@ -244,23 +256,22 @@ int32_t InflateDynamic(TDecoderState& s) noexcept
         return rc;
 
     // The literal/length code must be complete.
+    const THuffEntry* litTable = nullptr;
     int32_t litBits = LitLookupBits;
-    const int32_t litBuilt = BuildHuffTables(lengths, litCount, 257, LengthBase, LengthExtra, table, litBits);
-    const THuffTablesPtr litTable(table);
-    if (litBuilt != 0 || !table) [[unlikely]]
+    const int32_t litBuilt = area.Build(lengths, litCount, 257, LengthBase, LengthExtra, litTable, litBits);
+    if (litBuilt != 0 || !litTable) [[unlikely]]
         return ZipErrData;
     // An incomplete distance code is accepted, and so is none at all (literals only).
+    const THuffEntry* distTable = nullptr;
     int32_t distBits = DistLookupBits;
-    if (BuildHuffTables(lengths + litCount, distCount, 0, DistBase, DistExtra, table, distBits) > 1) [[unlikely]]
+    if (area.Build(lengths + litCount, distCount, 0, DistBase, DistExtra, distTable, distBits) > 1) [[unlikely]]
         return ZipErrData;
-    const THuffTablesPtr distTable(table);
 
-    return InflateCodes(s, litTable.get(), distTable.get(), static_cast<uint32_t>(litBits),
-                        static_cast<uint32_t>(distBits));
+    return InflateCodes(s, litTable, distTable, static_cast<uint32_t>(litBits), static_cast<uint32_t>(distBits));
 }
 
 // Reads a block header and decodes the block; lastBlock tells whether it was the final one.
-int32_t InflateBlock(TDecoderState& s, int32_t& lastBlock) noexcept
+int32_t InflateBlock(TDecoderState& s, int32_t& lastBlock, THuffArea& area) noexcept
 {
     s.NeedBits(1);
     lastBlock = static_cast<int32_t>(s.BitBuffer & 1);
@@ -274,7 +285,7 @@ int32_t InflateBlock(TDecoderState& s, int32_t& lastBlock) noexcept
     case 1:
         return InflateFixed(s);
     case 2:
-        return InflateDynamic(s);
+        return InflateDynamic(s, area);
     default:
         return ZipErrData; // the reserved type 3
     }
@@ -336,11 +347,31 @@ int32_t Inflate(TDecoderState& s) noexcept
 {
     if (FastPathEnabled.load(std::memory_order_relaxed) && InflateIntoMemory(s))
         return ZipOk;
+    // The window, unless the caller lent one: zeroed, as a distance beyond the
+    // bytes produced so far reads zeros.
+    std::unique_ptr<uint8_t[]> window;
+    if (!s.Window) {
+        window.reset(new (std::nothrow) uint8_t[WindowSize]());
+        if (!window) [[unlikely]]
+            return ZipErrMemory;
+        s.Window = window.get();
+    }
+    struct TLentWindow {
+        TDecoderState& S;
+        bool Own;
+        ~TLentWindow()
+        {
+            if (Own)
+                S.Window = nullptr;
+        }
+    } const lent{s, window != nullptr};
+
     s.StartInput();
     s.WindowIndex = 0;
+    THuffArea area; // every dynamic block's tables, one after the other
     int32_t lastBlock = 0;
     do {
-        if (int32_t rc = InflateBlock(s, lastBlock); rc != ZipOk)
+        if (int32_t rc = InflateBlock(s, lastBlock, area); rc != ZipOk)
             return rc;
     } while (!lastBlock);
     // Bits after the last block stay in the bit reader: a data descriptor may follow.

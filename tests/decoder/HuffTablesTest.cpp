@@ -13,25 +13,22 @@
 
 namespace {
 
-struct TTableDeleter {
-    void operator()(THuffEntry* t) const { FreeHuffTables(t); }
-};
-using TTablePtr = std::unique_ptr<THuffEntry, TTableDeleter>;
-
 struct TBuild {
     int32_t Result;
     int32_t Bits;
-    TTablePtr Table;
+    std::unique_ptr<THuffArea> Area; // owns Table
+    const THuffEntry* Table;
 };
 
 TBuild Build(const std::vector<uint16_t>& lengths, int32_t wantedBits, uint32_t simpleCount,
              const uint16_t* baseList = nullptr, const uint16_t* extraList = nullptr)
 {
-    THuffEntry* table = reinterpret_cast<THuffEntry*>(1); // the builder must overwrite it
+    auto area = std::make_unique<THuffArea>();
+    const THuffEntry* table = reinterpret_cast<THuffEntry*>(1); // the builder must overwrite it
     int32_t bits = wantedBits;
-    const int32_t rc = BuildHuffTables(lengths.data(), static_cast<uint32_t>(lengths.size()), simpleCount, baseList,
-                                       extraList, table, bits);
-    return {rc, bits, TTablePtr(table)};
+    const int32_t rc = area->Build(lengths.data(), static_cast<uint32_t>(lengths.size()), simpleCount, baseList,
+                                   extraList, table, bits);
+    return {rc, bits, std::move(area), table};
 }
 
 std::vector<uint16_t> Repeat(std::initializer_list<std::pair<uint16_t, uint32_t>> runs)
@@ -140,14 +137,14 @@ TEST(BuildHuffTables, SlotsOfSimpleAndBaseSymbols)
     ASSERT_EQ(r.Result, 0);
     const auto codes = ziptest::CanonicalCodes(std::vector<uint8_t>(lengths.begin(), lengths.end()));
 
-    TWalk a = Walk(r.Table.get(), r.Bits, StreamBits(codes['A'], 1, 0));
+    TWalk a = Walk(r.Table, r.Bits, StreamBits(codes['A'], 1, 0));
     ASSERT_NE(a.Final, nullptr);
     EXPECT_EQ(a.Final->Op, HuffOpLiteral);
     EXPECT_EQ(a.Final->Value, 'A');
-    TWalk eob = Walk(r.Table.get(), r.Bits, StreamBits(codes[256], 2, 0));
+    TWalk eob = Walk(r.Table, r.Bits, StreamBits(codes[256], 2, 0));
     ASSERT_NE(eob.Final, nullptr);
     EXPECT_EQ(eob.Final->Op, HuffOpEndOfBlock);
-    TWalk len = Walk(r.Table.get(), r.Bits, StreamBits(codes[257], 2, 0));
+    TWalk len = Walk(r.Table, r.Bits, StreamBits(codes[257], 2, 0));
     ASSERT_NE(len.Final, nullptr);
     EXPECT_EQ(len.Final->Op, 5);
     EXPECT_EQ(len.Final->Value, 3);
@@ -157,11 +154,11 @@ TEST(BuildHuffTables, LoneOneBitCodeHasAnInvalidTwin)
 {
     TBuild r = Build({0, 0, 1}, 6, 3);
     ASSERT_EQ(r.Result, 0);
-    TWalk used = Walk(r.Table.get(), r.Bits, 0);
+    TWalk used = Walk(r.Table, r.Bits, 0);
     ASSERT_NE(used.Final, nullptr);
     EXPECT_EQ(used.Final->Value, 2);
     EXPECT_EQ(used.Consumed, 1u);
-    EXPECT_TRUE(Walk(r.Table.get(), r.Bits, 1).Invalid);
+    EXPECT_TRUE(Walk(r.Table, r.Bits, 1).Invalid);
 }
 
 // Random codes: split leaves of a code tree until it has the wanted number of
@@ -240,7 +237,7 @@ TEST(BuildHuffTables, RandomCodesDecodeEverySymbol)
             if (!lengths[v])
                 continue;
             const uint64_t following = rng();
-            TWalk w = Walk(r.Table.get(), static_cast<uint32_t>(r.Bits), StreamBits(codes[v], lengths[v], following));
+            TWalk w = Walk(r.Table, static_cast<uint32_t>(r.Bits), StreamBits(codes[v], lengths[v], following));
             ASSERT_NE(w.Final, nullptr) << "symbol " << v;
             EXPECT_EQ(w.Consumed, lengths[v]) << "symbol " << v;
             if (v < simpleCount) {
@@ -260,7 +257,7 @@ TEST(BuildHuffTables, RandomCodesDecodeEverySymbol)
         if (longest <= 12) {
             uint32_t invalid = 0;
             for (uint32_t p = 0; p < (1u << longest); ++p)
-                invalid += Walk(r.Table.get(), static_cast<uint32_t>(r.Bits), p).Invalid ? 1 : 0;
+                invalid += Walk(r.Table, static_cast<uint32_t>(r.Bits), p).Invalid ? 1 : 0;
             const double unusedShare = 1.0 - kraft;
             if (complete && codesUsed > 1) {
                 EXPECT_EQ(invalid, 0u);
@@ -271,9 +268,44 @@ TEST(BuildHuffTables, RandomCodesDecodeEverySymbol)
     }
 }
 
-TEST(FreeHuffTables, NullDoesNothing)
+// The builder reports the slots that tables too large for the room need, and the
+// area makes room for them without disturbing the tables it already holds.
+TEST(THuffArea, TablesLargerThanTheRoomAndReuse)
 {
-    FreeHuffTables(nullptr);
+    const std::vector<uint16_t> small = Repeat({{2, 4}});
+    std::vector<uint16_t> lone15(30, 0); // an incomplete code: the root widens to 15 bits
+    lone15[7] = 15;
+
+    THuffEntry room[8];
+    uint32_t used = 0;
+    int32_t bits = 6;
+    EXPECT_EQ(BuildHuffTables(lone15.data(), 30, 30, nullptr, nullptr, room, 8, used, bits), 3);
+    EXPECT_EQ(used, 1u << 15);
+    bits = 6;
+    EXPECT_EQ(BuildHuffTables(small.data(), 4, 4, nullptr, nullptr, room, 4, used, bits), 0);
+    EXPECT_EQ(used, 4u);
+
+    THuffArea area;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        area.Reset();
+        const THuffEntry* first = nullptr;
+        const THuffEntry* large = nullptr;
+        const THuffEntry* last = nullptr;
+        int32_t firstBits = 9, largeBits = 6, lastBits = 9;
+        ASSERT_EQ(area.Build(small.data(), 4, 4, nullptr, nullptr, first, firstBits), 0);
+        ASSERT_EQ(area.Build(lone15.data(), 30, 30, nullptr, nullptr, large, largeBits), 1);
+        ASSERT_EQ(area.Build(small.data(), 4, 4, nullptr, nullptr, last, lastBits), 0);
+        EXPECT_EQ(largeBits, 15);
+        for (uint32_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(Walk(first, 2, StreamBits(v, 2, 0)).Final->Value, v);
+            EXPECT_EQ(Walk(last, 2, StreamBits(v, 2, 0)).Final->Value, v);
+        }
+        const TWalk hit = Walk(large, 15, StreamBits(0, 15, 0));
+        ASSERT_NE(hit.Final, nullptr);
+        EXPECT_EQ(hit.Final->Value, 7);
+        EXPECT_TRUE(Walk(large, 15, StreamBits(1, 15, 0)).Invalid);
+    }
 }
 
 } // namespace
