@@ -155,6 +155,7 @@ bool OrderFree(const std::vector<const TEntry*>& picked)
 struct TOutcome {
     int Failures = 0;
     std::vector<std::string> Texts;
+    int64_t FolderTime = keel::SystemTime; // a folder entry's time, set once its files are in
 
     void Fail(std::string text)
     {
@@ -191,6 +192,8 @@ public:
         if (e.IsFolder()) {
             if (dest.MakeFolders(work.Path, reason) != keel::TWriteStatus::Ok)
                 out.Fail(reason);
+            else // read now, in archive order, while its local header is near the reading position
+                out.FolderTime = EntryModTime(in, e);
             return out;
         }
         // Something at the path is asked about before the entry is decoded; without
@@ -215,13 +218,18 @@ public:
         return out;
     }
 
-    // Folder modes and times last: files written into a folder change its time,
-    // and a folder without write permission would take no files.
-    static void FinishFolders(const std::vector<const TEntry*>& picked, keel::TStream& in, keel::TDestination& dest)
+    // A folder made, with the time it gets at the end.
+    struct TFolder {
+        const TEntry* Entry;
+        int64_t ModTime;
+    };
+
+    // Folder modes and times last, innermost first: files written into a folder
+    // change its time, and a folder without write permission would take no files.
+    static void FinishFolders(const std::vector<TFolder>& folders, keel::TDestination& dest)
     {
-        for (auto e = picked.rbegin(); e != picked.rend(); ++e)
-            if ((*e)->IsFolder() && !LeavesTheFolder((*e)->Name))
-                dest.SetFolderAttributes(WriterPath((*e)->Name), (*e)->UnixMode(), EntryModTime(in, **e));
+        for (auto f = folders.rbegin(); f != folders.rend(); ++f)
+            dest.SetFolderAttributes(WriterPath(f->Entry->Name), f->Entry->UnixMode(), f->ModTime);
     }
 
     // The bytes written by workers that draw no progress line themselves.
@@ -299,13 +307,15 @@ private:
         keel::TSafeFile file(w.Dest, w.Path);
         if (file.Status() != keel::TWriteStatus::Ok)
             return w.Out.Fail("cannot write: " + file.Reason());
+        // the time first: its local header is then read with the data that follow it
+        const int64_t modTime = EntryModTime(w.In, w.Entry);
         TProgressStream out(file, w.Direct, SharedBytes);
         const int32_t rc = DecodeEntry(w.In, w.Entry, out);
         if (file.Status() != keel::TWriteStatus::Ok)
             return w.Out.Fail("cannot write: " + file.Reason());
         if (rc != ZipOk)
             return w.Out.Fail(EntryFailureText(rc, w.Entry));
-        file.SetAttributes(mode, EntryModTime(w.In, w.Entry));
+        file.SetAttributes(mode, modTime);
         if (!file.Commit(replace))
             ReportNotPlaced(w, file.Status(), file.Reason());
     }
@@ -376,7 +386,10 @@ int RunExtract(const TArgs& args)
     TExtractor extractor(archive.Path, overwrite, mayExist, progress);
 
     int failures = 0;
+    std::vector<TExtractor::TFolder> folders;
     const auto report = [&](const TEntry& e, const TOutcome& outcome) {
+        if (outcome.FolderTime != keel::SystemTime)
+            folders.push_back({&e, outcome.FolderTime});
         failures += outcome.Failures;
         for (const std::string& text : outcome.Texts)
             ReportEntry(archive.Path, e.Name, text);
@@ -411,7 +424,7 @@ int RunExtract(const TArgs& args)
             },
             showProgress);
     }
-    TExtractor::FinishFolders(picked, *archive.Stream, destination);
+    TExtractor::FinishFolders(folders, destination);
     progress.Clear();
 
     for (const std::string& pattern : filter.Unused()) {

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <functional>
 
-// How many threads decode: one per core, at most four, at least one.
+// How many threads decode: one per core, at most four, at least one; the
+// environment variable QUILLON_THREADS, when set, gives the number instead.
 unsigned DecodeThreads();
 
 // Runs work(index, worker) for every index in [0, count) on `threads` threads
