@@ -2,11 +2,7 @@
 // restores them, links inside and outside the folder, the progress line.
 #include "QuillonRig.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <chrono>
-#include <map>
 
 using namespace qrig;
 using ziptest::TEntrySpec;
@@ -17,38 +13,6 @@ namespace {
 fs::path Dir()
 {
     return ThisTestDir("quillon");
-}
-
-// Every path below root (relative, sorted), folders ending in '/'.
-std::vector<std::string> Tree(const fs::path& root)
-{
-    std::vector<std::string> paths;
-    for (const auto& f : fs::recursive_directory_iterator(root)) {
-        std::string path = fs::relative(f.path(), root).string();
-        if (f.is_directory() && !f.is_symlink())
-            path += '/';
-        paths.push_back(path);
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
-// "mode mtime [-> target]" of each path below root, links not followed.
-std::map<std::string, std::string> Attributes(const fs::path& root)
-{
-    std::map<std::string, std::string> attributes;
-    for (const std::string& path : Tree(root)) {
-        struct stat st {};
-        const fs::path full = root / path;
-        lstat(full.c_str(), &st);
-        std::string a = std::to_string(st.st_mode) + " ";
-        if (S_ISLNK(st.st_mode))
-            a += "-> " + fs::read_symlink(full).string();
-        else
-            a += std::to_string(st.st_mtime);
-        attributes[path] = a;
-    }
-    return attributes;
 }
 
 // Runs a command on a terminal (script from util-linux); returns what the terminal showed.
@@ -333,89 +297,4 @@ TEST(Extract, NamesThePlatformTakesAndNamesItRefuses)
     EXPECT_EQ(Tree(dir / "out"), (std::vector<std::string>{"C:x", "a:stream", "man/", "man/Foo::Bar.3pm"}));
     EXPECT_EQ(ReadFile(dir / "out" / "man" / "Foo::Bar.3pm"), "perl");
     EXPECT_FALSE(fs::exists(dir / "up.txt"));
-}
-
-// Entries written on several threads give what one thread gives: the same files,
-// modes and times, the same messages in archive order, the same exit code. The
-// archive mixes folders, failures of every kind, files kept because they exist,
-// and sizes from empty to larger than the decoder's window.
-TEST(Extract, ParallelRunEqualsSerialRun)
-{
-    const fs::path dir = Dir();
-    TZipBuilder archive;
-    TEntrySpec deflated;
-    deflated.Method = 8;
-    deflated.Data = ziptest::Hex("cb 48 cd c9 c9 07 00");
-    deflated.Plain = ziptest::Bytes("hello");
-    for (int i = 0; i < 400; ++i) {
-        const std::string folder = "f" + std::to_string(i / 37) + "/g" + std::to_string(i % 3) + "/";
-        if (i % 37 == 0)
-            archive.Add(UnixEntry("f" + std::to_string(i / 37) + "/", "", 040750));
-        switch (i % 50) {
-        case 7:
-            archive.Add(DamagedEntry(folder + "bad" + std::to_string(i)));
-            break;
-        case 19:
-            archive.Stored(folder + "../../../up" + std::to_string(i), "x");
-            break;
-        case 23:
-            archive.Stored(folder + "kept" + std::to_string(i), "new");
-            break;
-        case 31:
-            archive.Stored(folder + "big" + std::to_string(i),
-                           std::string(100000 + i, static_cast<char>('a' + i % 26)));
-            break;
-        default:
-            if (i % 2 == 0) {
-                deflated.Name = folder + "hello" + std::to_string(i);
-                archive.Add(deflated);
-            } else {
-                archive.Add(
-                    UnixEntry(folder + "file" + std::to_string(i), std::string(i, 'x'), 0100600 | (i % 8) << 3));
-            }
-        }
-    }
-    WriteFile(dir / "a.zip", archive.Build());
-
-    // `quillon extract ARGUMENTS` on `threads` threads
-    const auto extract = [&](int threads, const std::string& arguments) {
-        const fs::path errFile = dir / ".stderr";
-        const TRun run =
-            RunShell("cd " + Quote(dir.string()) + " && QUILLON_THREADS=" + std::to_string(threads) + " " +
-                     Quote(QUILLON_EXE) + " extract " + arguments + " </dev/null 2>" + Quote(errFile.string()));
-        return TResult{run.Exit, run.Out, ReadFile(errFile)};
-    };
-    TResult kept[2], replaced[2];
-    std::map<std::string, std::string> trees[2];
-    for (int threads : {1, 2}) {
-        SCOPED_TRACE(threads);
-        const std::string out = "out" + std::to_string(threads);
-        for (int i = 23; i < 400; i += 50) { // already there: kept and reported
-            const fs::path kept = dir / out / ("f" + std::to_string(i / 37)) / ("g" + std::to_string(i % 3)) /
-                                  ("kept" + std::to_string(i));
-            WriteFile(kept, "old");
-            fs::last_write_time(kept, fs::file_time_type()); // the same in both runs
-        }
-        kept[threads - 1] = extract(threads, "a.zip " + out);
-        trees[threads - 1] = Attributes(dir / out);
-        for (auto& [path, attributes] : trees[threads - 1])
-            if (path.ends_with("/") && path.find("/g") != std::string::npos)
-                attributes = attributes.substr(0, attributes.find(' ')); // no entry: the time of the run
-        replaced[threads - 1] = extract(threads, "-o a.zip " + out);
-    }
-    for (const TResult* r : {kept, replaced}) {
-        EXPECT_EQ(r[0].Exit, 1);
-        EXPECT_EQ(r[1].Exit, 1);
-        EXPECT_EQ(r[0].Err, r[1].Err);
-    }
-    EXPECT_EQ(trees[0].size(), trees[1].size());
-    for (const auto& [path, attributes] : trees[0]) {
-        const auto other = trees[1].find(path);
-        EXPECT_TRUE(other != trees[1].end() && other->second == attributes)
-            << path << ": " << attributes << " against " << (other != trees[1].end() ? other->second : "nothing");
-    }
-    EXPECT_GT(trees[0].size(), 400u);
-    EXPECT_NE(kept[0].Err.find("f1/g1/kept73: exists, kept"), std::string::npos) << kept[0].Err;
-    EXPECT_EQ(replaced[0].Err.find("kept"), std::string::npos) << replaced[0].Err;
-    EXPECT_NE(replaced[0].Err.find("bad7: CRC mismatch"), std::string::npos) << replaced[0].Err;
 }

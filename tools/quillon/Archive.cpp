@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -166,6 +167,10 @@ int64_t EntryModTime(keel::TStream& in, const TEntry& entry)
     tm.tm_min = static_cast<int>((time >> 5) & 63);
     tm.tm_sec = static_cast<int>((time & 31) * 2);
     tm.tm_isdst = -1;
+    // mktime may load the time zone again (glibc does for every call when TZ is
+    // unset), so one thread at a time converts
+    static std::mutex zoneLock;
+    std::lock_guard<std::mutex> hold(zoneLock);
     return static_cast<int64_t>(std::mktime(&tm));
 }
 

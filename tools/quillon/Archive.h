@@ -61,7 +61,7 @@ int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out);
 
 // The entry's modification time in seconds since 1970 (UTC): from the extended
 // timestamp in its local header when it has one, else its DOS date and time,
-// which are local time.
+// which are local time. Safe on several threads at once.
 int64_t EntryModTime(keel::TStream& in, const TEntry& entry);
 
 // "stored", "deflated", "bzip2", ... or "" for a number without a name.
