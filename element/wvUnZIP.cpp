@@ -217,6 +217,9 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     if (!onLoadZIP.IsLinked())
         return; // held and tested, not listed
 
+    // Requests that arrive while messages run are refused until the receivers have
+    // everything: the walk and the receivers of the lists let messages through.
+    const TListingMark mark(Listing);
     // receivers clear what they show
     onLoadZIP.SendText("");
     onAllInfo.SendText("");
@@ -241,7 +244,6 @@ void TWVUnZip::ListArchive()
     AllSize = 0;
     AllCompressSize = 0;
 
-    const TListingMark mark(Listing); // requests that arrive while messages run are refused
     onStateMarquee.SendInt(1);
     keel::TApplication* app = keel::TApplication::Instance();
     ZipStream->Seek(0);

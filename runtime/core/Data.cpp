@@ -24,6 +24,23 @@ TData TData::FromText(std::string_view value)
     return d;
 }
 
+std::string_view TData::TextView(std::string& scratch) const
+{
+    if (Kind == TDataKind::Text)
+        return Str;
+    scratch = ToText();
+    return scratch;
+}
+
+void TData::SetText(std::string_view value)
+{
+    std::string buffer = std::move(Str);
+    *this = TData();
+    Kind = TDataKind::Text;
+    Str = std::move(buffer);
+    Str.assign(value);
+}
+
 TData TData::FromReal(double value)
 {
     TData d;

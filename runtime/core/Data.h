@@ -51,6 +51,9 @@ public:
     static TData FromStream(keel::TStream* stream);
     static TData FromArray(TArray* array);
     static TData NoValue();
+    // Makes this value the text value, reusing its text buffer: a walk that reads
+    // item after item into one value allocates once, not once per item.
+    void SetText(std::string_view value);
 
     bool IsNone() const { return Kind == TDataKind::None; }
     // True for every kind that carries something: not None and not NoValue.
@@ -59,6 +62,9 @@ public:
     // The text form: an integer's decimal digits, a text itself, a real's decimal
     // text (up to 15 significant digits, '.' as the point), the empty text otherwise.
     std::string ToText() const;
+    // The same text without copying a text value: a view of Str, or of scratch
+    // holding ToText() for the other kinds. Valid while both live unchanged.
+    std::string_view TextView(std::string& scratch) const;
     // The integer form: an integer itself, a real truncated toward zero, a text
     // that is an optional sign and decimal digits as that number; 0 otherwise.
     int64_t ToInt() const;

@@ -3,7 +3,8 @@
 
 void TWVListBox::doText(core::TData& value, uint16_t)
 {
-    List.SetText(value.ToText());
+    std::string scratch;
+    List.SetText(value.TextView(scratch));
     Show();
 }
 

@@ -10,7 +10,8 @@ TWVStrList::TWVStrList()
 
 void TWVStrList::doText(core::TData& value, uint16_t)
 {
-    Items.SetText(value.ToText());
+    std::string scratch;
+    Items.SetText(value.TextView(scratch));
 }
 
 void TWVStrList::doClear(core::TData&, uint16_t)
@@ -27,7 +28,7 @@ bool TWVStrList::TView::Item(int32_t index, core::TData& out)
 {
     if (index < 0 || index >= Items.Count())
         return false;
-    out = core::TData::FromText(Items[index]);
+    out.SetText(Items[index]);
     return true;
 }
 

@@ -45,7 +45,8 @@ std::vector<std::string> SplitCells(std::string_view text, char delimiter)
 
 void TWVStringTable::doAdd(core::TData& value, uint16_t)
 {
-    Rows.push_back(SplitCells(value.ToText(), StrDelimiter));
+    std::string scratch;
+    Rows.push_back(SplitCells(value.TextView(scratch), StrDelimiter));
     if (Realized())
         UseBackend().AddRow(Handle(), Rows.back());
 }

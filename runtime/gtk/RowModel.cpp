@@ -18,8 +18,8 @@ GType RowType()
 {
     static GType type = 0;
     if (type == 0) {
-        const GTypeInfo info{sizeof(QlnRowClass), nullptr, nullptr, nullptr, nullptr, nullptr, sizeof(QlnRow), 0,
-                             nullptr,             nullptr};
+        const GTypeInfo info{sizeof(QlnRowClass), nullptr, nullptr, nullptr, nullptr, nullptr,
+                             sizeof(QlnRow),      0,       nullptr, nullptr};
         type = g_type_register_static(G_TYPE_OBJECT, "QlnRow", &info, GTypeFlags(0));
     }
     return type;
@@ -116,9 +116,13 @@ GType RowsType()
 
 const std::string Empty;
 
+constexpr guint FlushIntervalMs = 100; // how often rows that pour in are announced
+
 } // namespace
 
-TRowModel::TRowModel() : Model_(G_LIST_MODEL(g_object_new(RowsType(), nullptr))) {}
+TRowModel::TRowModel() : Model_(G_LIST_MODEL(g_object_new(RowsType(), nullptr)))
+{
+}
 
 TRowModel::~TRowModel()
 {
@@ -147,9 +151,11 @@ void TRowModel::Replace(std::vector<std::vector<std::string>> cells)
 void TRowModel::Append(std::vector<std::string> row)
 {
     RowsOf(Model_).Cells.push_back(std::move(row));
+    // Each announcement of new rows makes the views lay out again, so while rows
+    // pour in they are announced a few times a second, not per burst.
     if (Pending == 0)
-        Pending = g_idle_add_full(
-            G_PRIORITY_HIGH_IDLE,
+        Pending = g_timeout_add_full(
+            G_PRIORITY_HIGH_IDLE, FlushIntervalMs,
             [](gpointer self) -> gboolean {
                 auto* model = static_cast<TRowModel*>(self);
                 model->Pending = 0;

@@ -35,7 +35,7 @@ public:
 
 private:
     GListModel* Model_;
-    guint Pending = 0; // idle source that flushes, 0 when none
+    guint Pending = 0; // timeout source that flushes, 0 when none
 };
 
 } // namespace ui::gtk

@@ -14,8 +14,8 @@ struct TTableEdit {
     bool Enabled = false; // the table allows editing rows in place
     bool Active = false;
     guint Row = 0;
-    std::vector<std::string> Texts;   // per column, UTF-8
-    std::vector<GtkWidget*> Entries;  // per column, while bound
+    std::vector<std::string> Texts;  // per column, UTF-8
+    std::vector<GtkWidget*> Entries; // per column, while bound
     bool FocusPending = false;
     size_t Columns = 0;
     guint FocusCheck = 0; // idle source that looks where the focus went, 0 when none
@@ -101,19 +101,12 @@ void EditLeft(GtkEventControllerFocus*, gpointer data)
         data);
 }
 
-void SetupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
+// The edit box of a cell, made the first time the cell shows an edited row: a
+// view keeps a few hundred cells, and edit boxes are costly to make.
+GtkWidget* AddCellEntry(GtkWidget* box, TColumn* column)
 {
-    auto* column = static_cast<TColumn*>(data);
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    GtkWidget* label = gtk_label_new(nullptr);
-    gtk_label_set_xalign(GTK_LABEL(label), 0);
-    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
-    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-    gtk_widget_set_hexpand(label, TRUE);
     GtkWidget* entry = gtk_entry_new();
     gtk_widget_set_hexpand(entry, TRUE);
-    gtk_widget_set_visible(entry, FALSE);
-    gtk_box_append(GTK_BOX(box), label);
     gtk_box_append(GTK_BOX(box), entry);
 
     TNativeControl* table = column->Table;
@@ -137,6 +130,30 @@ void SetupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
                              edit.Texts[c->Index] = gtk_editable_get_text(editable);
                      }),
                      column);
+    return entry;
+}
+
+void SetupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer)
+{
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_widget_set_hexpand(label, TRUE);
+    // The tip is asked for when it is due, not set at each binding: setting a tip
+    // asks the display where the pointer is, a round trip per cell drawn.
+    gtk_widget_set_has_tooltip(label, TRUE);
+    g_signal_connect(label, "query-tooltip",
+                     G_CALLBACK(+[](GtkWidget* self, int, int, gboolean, GtkTooltip* tip, gpointer) -> gboolean {
+                         const char* text = gtk_label_get_text(GTK_LABEL(self));
+                         if (text == nullptr || *text == '\0')
+                             return FALSE;
+                         gtk_tooltip_set_text(tip, text);
+                         return TRUE;
+                     }),
+                     nullptr);
+    gtk_box_append(GTK_BOX(box), label);
     gtk_list_item_set_child(item, box);
 }
 
@@ -145,9 +162,11 @@ GtkWidget* CellLabel(GtkListItem* item)
     return gtk_widget_get_first_child(gtk_list_item_get_child(item));
 }
 
+// nullptr until the cell has been edited
 GtkWidget* CellEntry(GtkListItem* item)
 {
-    return gtk_widget_get_last_child(gtk_list_item_get_child(item));
+    GtkWidget* last = gtk_widget_get_last_child(gtk_list_item_get_child(item));
+    return last == CellLabel(item) ? nullptr : last;
 }
 
 void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
@@ -161,9 +180,11 @@ void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     GtkWidget* entry = CellEntry(item);
     const bool editing = edit.Active && edit.Row == row;
     gtk_label_set_text(GTK_LABEL(label), text.c_str());
-    gtk_widget_set_tooltip_text(label, text.empty() ? nullptr : text.c_str());
     gtk_widget_set_visible(label, !editing);
-    gtk_widget_set_visible(entry, editing);
+    if (entry == nullptr && editing)
+        entry = AddCellEntry(gtk_list_item_get_child(item), column);
+    if (entry != nullptr)
+        gtk_widget_set_visible(entry, editing);
     if (!editing)
         return;
     edit.Entries[column->Index] = entry;
@@ -186,7 +207,8 @@ void UnbindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
 {
     auto* column = static_cast<TColumn*>(data);
     TTableEdit& edit = *column->Table->Edit;
-    if (column->Index < edit.Entries.size() && edit.Entries[column->Index] == CellEntry(item))
+    GtkWidget* entry = CellEntry(item);
+    if (entry != nullptr && column->Index < edit.Entries.size() && edit.Entries[column->Index] == entry)
         edit.Entries[column->Index] = nullptr;
 }
 
@@ -220,8 +242,9 @@ void TableAddColumn(TNativeControl& table, std::string_view name, int width)
     auto* column = new TColumn{&table, table.Edit->Columns++};
     table.Edit->Entries.push_back(nullptr);
     GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
-    g_signal_connect_data(factory, "setup", G_CALLBACK(SetupCell), column,
-                          [](gpointer data, GClosure*) { delete static_cast<TColumn*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        factory, "setup", G_CALLBACK(SetupCell), column,
+        [](gpointer data, GClosure*) { delete static_cast<TColumn*>(data); }, GConnectFlags(0));
     g_signal_connect(factory, "bind", G_CALLBACK(BindCell), column);
     g_signal_connect(factory, "unbind", G_CALLBACK(UnbindCell), column);
     GtkColumnViewColumn* viewColumn = gtk_column_view_column_new(ToUtf8(name).c_str(), factory);

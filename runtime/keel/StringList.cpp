@@ -1,6 +1,8 @@
 // Joining and splitting of string lists.
 #include "keel/StringList.h"
 
+#include <algorithm>
+
 namespace keel {
 
 int32_t TStringList::IndexOf(std::string_view text) const
@@ -28,6 +30,9 @@ std::string TStringList::Text() const
 void TStringList::SetText(std::string_view text)
 {
     Items.clear();
+    // One allocation for the list: lines end in LF, CR LF or CR alike.
+    Items.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+                  static_cast<size_t>(std::count(text.begin(), text.end(), '\r')) + 1);
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t end = text.find_first_of("\r\n", pos);

@@ -49,7 +49,6 @@ HFONT FontFor(const TFont& font);
 // Window thread messages of our own.
 constexpr UINT MsgRunCalls = WM_APP + 1; // hidden window: run the posted calls
 constexpr UINT MsgQuit = WM_APP + 2;     // hidden window: end Run
-constexpr UINT MsgSyncRows = WM_APP + 3; // list view: show the rows added since
 constexpr UINT MsgEndEdit = WM_APP + 4;  // list view: close the row editors (wParam 1 keeps)
 
 // Family creators: each makes its window inside parent and fills the record.

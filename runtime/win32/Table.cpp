@@ -1,6 +1,6 @@
 // StringTable: a virtual list view in report view. The rows live here; the list
 // view asks for each cell it draws (LVN_GETDISPINFO), so listing 65,000 entries adds
-// to a vector and tells the list view its new count once per burst.
+// to a vector and tells the list view its new count a few times a second.
 #include "win32/Table.h"
 #include "win32/Win32Backend.h"
 
@@ -12,6 +12,11 @@ TNativeControl::TNativeControl() = default;
 TNativeControl::~TNativeControl() = default;
 
 namespace {
+
+// Telling the list view its count costs time in proportion to the rows on some
+// systems (wine), so while rows pour in it is told at this pace, not per burst.
+constexpr UINT_PTR SyncTimer = 0x5150;
+constexpr UINT SyncIntervalMs = 100;
 
 const std::string* Cell(const TTableState& table, int row, int column)
 {
@@ -35,6 +40,7 @@ void SyncRowCount(TNativeControl& table)
 {
     TTableState& state = *table.Table;
     state.SyncPending = false;
+    KillTimer(table.Hwnd, SyncTimer);
     // Keeps the scroll position and repaints only what the new rows change.
     SendMessageA(table.Hwnd, LVM_SETITEMCOUNT, state.Rows.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
@@ -43,7 +49,9 @@ LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 {
     auto& table = *reinterpret_cast<TNativeControl*>(data);
     switch (message) {
-    case MsgSyncRows:
+    case WM_TIMER:
+        if (wParam != SyncTimer)
+            break;
         SyncRowCount(table);
         return 0;
     case MsgEndEdit:
@@ -97,9 +105,9 @@ void TWin32Backend::AddRow(THandle table, const std::vector<std::string>& cells)
     TTableState& state = *table->Table;
     state.Rows.push_back(cells);
     if (!state.SyncPending) {
-        // One count update for all rows added until the loop runs next.
+        // One count update for all rows added until the timer is due.
         state.SyncPending = true;
-        PostMessageA(table->Hwnd, MsgSyncRows, 0, 0);
+        SetTimer(table->Hwnd, SyncTimer, SyncIntervalMs, nullptr);
     }
 }
 

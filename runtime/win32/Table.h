@@ -10,7 +10,7 @@ struct TTableState {
     std::vector<std::vector<std::string>> Rows;
     int Columns = 0;
     bool RowEditing = false;
-    bool SyncPending = false; // MsgSyncRows is on its way
+    bool SyncPending = false; // the count update's timer runs
     // Row editing: the row and one edit box per column while editors are open.
     int EditedRow = -1;
     std::vector<HWND> Editors;

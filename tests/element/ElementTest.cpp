@@ -210,6 +210,31 @@ TEST_F(Listing, ARequestOfItsOwnDuringTheMessagePassIsRefused)
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
+TEST_F(Listing, ARequestWhileTheReceiversTakeTheListsIsRefused)
+{
+    // The receivers of the lists let messages through too (a table that takes
+    // 65,000 rows): what the user did then is refused like during the walk.
+    keel::TApplication app;
+    const fs::path zip = ThisTestDir() / "two.zip";
+    WriteFile(zip, TZipBuilder().Stored("a.txt", "A").Stored("b.txt", "B").Build());
+    TUnZipRig rig;
+    rig.Log->OnRecord = [&](uint16_t point, const core::TData& value) {
+        if ((point == PointLoadZIP || point == PointAllInfo) && !value.Str.empty()) {
+            rig.UnZipFile("a.txt");
+            rig.LoadZip(zip.string());
+        }
+    };
+    rig.LoadZip(zip.string());
+    EXPECT_EQ(rig.Log->On(PointError), Lines(4, "Busy: the archive is being listed, the request was not carried out"));
+    EXPECT_TRUE(rig.Log->On(PointStream).empty());
+    EXPECT_EQ(rig.Log->On(PointStatusInfo).size(), 2u); // cleared, then the one summary
+
+    // Once listed, the same requests are carried out.
+    rig.Log->OnRecord = nullptr;
+    rig.UnZipFile("a.txt");
+    EXPECT_EQ(rig.Log->On(PointStream), Lines(1, "A @end"));
+}
+
 TEST_F(Listing, SizesOfTwoGigabytesAndMoreAreCountedUnsigned)
 {
     std::vector<uint8_t> bytes = TZipBuilder().Stored("big.bin", "x").Stored("small.txt", "hello").Build();

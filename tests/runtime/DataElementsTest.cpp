@@ -7,9 +7,11 @@
 #include "elements/wvHub.h"
 #include "elements/wvStrList.h"
 #include "elements/wvStreamConvertor.h"
+#include "keel/Application.h"
 #include "keel/MemoryStream.h"
 
 #include <cstdlib>
+#include <thread>
 
 using core::TData;
 
@@ -95,6 +97,61 @@ TEST_F(DataElements, StrListAndArrayEnumWalkTheLines)
     list.Array(arrayValue, 0);
     TData item;
     EXPECT_FALSE(arrayValue.Array->Item(0, item)) << "reading past the end fails";
+}
+
+TEST_F(DataElements, ArrayEnumLetsTheWindowSystemInAfterEveryHundredthItem)
+{
+    core::RunStartStep();
+    keel::TApplication app;
+    const auto linesOf = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "line" + std::to_string(i) + "\r\n";
+        return TData::FromText(text);
+    };
+    const struct {
+        int items;
+        int64_t passes;
+    } cases[] = {{99, 0}, {100, 1}, {250, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        TWVStrList list;
+        TWVArrayEnum walker;
+        TProbe table;
+        Link(walker.onItem, &table, &TProbe::doIn);
+        LinkData(walker.Array, &list, &TWVStrList::Array);
+        TData lines = linesOf(c.items);
+        list.doText(lines, 0);
+        const int64_t before = app.ProcessMessagesCount();
+        TData none;
+        walker.doEnum(none, 0);
+        EXPECT_EQ(app.ProcessMessagesCount() - before, c.passes);
+        EXPECT_EQ(table.Got.size(), static_cast<size_t>(c.items));
+    }
+
+    // What runs in a pass may change the list: the walk stops where the list ends.
+    TWVStrList list;
+    TWVArrayEnum walker;
+    TProbe table;
+    Link(walker.onItem, &table, &TProbe::doIn);
+    LinkData(walker.Array, &list, &TWVStrList::Array);
+    TData lines = linesOf(250);
+    list.doText(lines, 0);
+    app.Post([&] {
+        TData none;
+        list.doClear(none, 0);
+    });
+    TData none;
+    walker.doEnum(none, 0);
+    EXPECT_EQ(table.Got.size(), 100u);
+
+    // Off the window thread nothing is processed.
+    list.doText(lines, 0);
+    table.Got.clear();
+    const int64_t before = app.ProcessMessagesCount();
+    std::thread([&] { walker.doEnum(none, 0); }).join();
+    EXPECT_EQ(app.ProcessMessagesCount(), before);
+    EXPECT_EQ(table.Got.size(), 250u);
 }
 
 TEST_F(DataElements, ArrayEnumWithoutAnArrayDoesNothing)

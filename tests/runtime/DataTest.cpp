@@ -62,3 +62,27 @@ TEST(Data, ConsumeWalksTheChainAndEndsInNone)
     EXPECT_TRUE(value.IsNone());
     EXPECT_EQ(copy.ToText(), "first");
 }
+
+TEST(Data, SetTextMakesAPlainTextOfAnyValue)
+{
+    TData value = TData::FromInt(7);
+    value.Append(TData::FromText("chained"));
+    value.SetText("first");
+    EXPECT_EQ(value.Kind, core::TDataKind::Text);
+    EXPECT_EQ(value.ToText(), "first");
+    EXPECT_EQ(value.Int, 0);
+    EXPECT_EQ(value.Next, nullptr) << "the chain of the value before is dropped";
+    value.SetText("second, longer than the first text");
+    EXPECT_EQ(value.ToText(), "second, longer than the first text");
+}
+
+TEST(Data, TextViewShowsTheTextOfEveryKind)
+{
+    std::string scratch;
+    const TData text = TData::FromText("a\r\nb");
+    EXPECT_EQ(text.TextView(scratch), "a\r\nb");
+    EXPECT_EQ(text.TextView(scratch).data(), text.Str.data()) << "a text is not copied";
+    EXPECT_EQ(TData::FromInt(-42).TextView(scratch), "-42");
+    EXPECT_EQ(TData::FromReal(1.5).TextView(scratch), "1.5");
+    EXPECT_EQ(TData().TextView(scratch), "");
+}

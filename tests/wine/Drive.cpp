@@ -110,7 +110,9 @@ int ViewScenario(const std::string& exe, const std::string& folder)
     OpenArchive(program, b, folder + "\\sample.zip");
     WaitListed(b);
     Expect(Text(b.PathBox) == Wide(folder + "\\sample.zip"), "the path box shows the chosen archive");
-    Expect(Count(b.List) == int(names.size()) && Count(b.Table) == int(names.size()),
+    // the table shows new rows a few times a second: they come just after the summary
+    const int rows = int(names.size());
+    Expect(WaitFor([&] { return Count(b.List) == rows && Count(b.Table) == rows; }, 2000),
            "one list item and one table row per file entry (" + std::to_string(names.size()) + ")");
     for (size_t k = 0; k < names.size(); ++k) {
         if (ListBoxItem(b.List, int(k)) != Wide(names[k]) ||
@@ -191,7 +193,8 @@ int DemoScenario(const std::string& exe, const std::string& folder)
     TBrowser b = Find(program.WaitWindow(MainCaption));
     WaitListed(b);
     const int n = Count(b.List);
-    Expect(n > 0 && Count(b.Table) == n, "the embedded archive is listed: " + std::to_string(n) + " entries");
+    Expect(n > 0 && WaitFor([&] { return Count(b.Table) == n; }, 2000),
+           "the embedded archive is listed: " + std::to_string(n) + " entries");
     for (int k = 0; k < n; ++k)
         if (Cell(program.Process(), b.Table, k, 4) != ListBoxItem(b.List, k))
             Fail("table row " + std::to_string(k) + " does not describe list item " + std::to_string(k));

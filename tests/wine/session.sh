@@ -21,6 +21,10 @@ wine_session()
     rm -rf "$WINEPREFIX"
     echo "wine prefix $WINEPREFIX on display $DISPLAY"
     "$WINE" wineboot --init >/dev/null 2>&1 || true
+    # No window manager runs on the virtual display: wine then waits 2 s for one at
+    # every window it hides (each closing dialog). Unmanaged windows spare that
+    # wait, and wine draws their frames itself, as Windows does.
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
     "${WINESERVER:-/usr/lib/wine/wineserver}" -w 2>/dev/null || true
 }
 
