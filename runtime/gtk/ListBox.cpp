@@ -46,6 +46,9 @@ GtkSingleSelection* NewRowSelection(TNativeControl& control)
 GtkWidget* NewScroller(GtkWidget* child)
 {
     GtkWidget* scroller = gtk_scrolled_window_new();
+    // Scroll bars that stay, as on Windows, rather than indicators that float over
+    // the rows and linger at the edge of a short table.
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
     gtk_scrolled_window_set_has_frame(GTK_SCROLLED_WINDOW(scroller), TRUE);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), child);
     return scroller;
@@ -68,7 +71,7 @@ void ListSetItems(TNativeControl& list, const std::vector<std::string>& items)
     std::vector<std::vector<std::string>> rows;
     rows.reserve(items.size());
     for (const std::string& item : items)
-        rows.push_back({ToUtf8(item)});
+        rows.push_back({ToUtf8Path(item)});
     list.Refilling = true; // clearing the selection is no move of the user's
     gtk_single_selection_set_selected(list.Selection, GTK_INVALID_LIST_POSITION);
     list.Rows->Replace(std::move(rows));

@@ -237,6 +237,22 @@ void MakeStringTable(TNativeControl& control, const TControlDesc& desc)
     control.Outer = NewScroller(view);
 }
 
+namespace {
+
+// Column widths are made for Windows' 8-point MS Sans Serif, whose digits are 6
+// pixels wide. The theme's font is mostly wider: the columns widen alike, so that
+// a date and time still fit their column.
+double ColumnScale(GtkWidget* view)
+{
+    PangoLayout* layout = gtk_widget_create_pango_layout(view, "0123456789");
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return std::max(1.0, width / 60.0);
+}
+
+} // namespace
+
 void TableAddColumn(TNativeControl& table, std::string_view name, int width)
 {
     auto* column = new TColumn{&table, table.Edit->Columns++};
@@ -248,7 +264,7 @@ void TableAddColumn(TNativeControl& table, std::string_view name, int width)
     g_signal_connect(factory, "bind", G_CALLBACK(BindCell), column);
     g_signal_connect(factory, "unbind", G_CALLBACK(UnbindCell), column);
     GtkColumnViewColumn* viewColumn = gtk_column_view_column_new(ToUtf8(name).c_str(), factory);
-    gtk_column_view_column_set_fixed_width(viewColumn, width);
+    gtk_column_view_column_set_fixed_width(viewColumn, static_cast<int>(width * ColumnScale(table.Inner) + 0.5));
     gtk_column_view_column_set_resizable(viewColumn, TRUE);
     gtk_column_view_append_column(GTK_COLUMN_VIEW(table.Inner), viewColumn);
     g_object_unref(viewColumn);
@@ -260,7 +276,7 @@ void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells)
     const size_t count = std::min(cells.size(), table.Edit->Columns);
     row.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        row.push_back(ToUtf8(cells[i]));
+        row.push_back(ToUtf8Path(cells[i]));
     table.Rows->Append(std::move(row));
 }
 

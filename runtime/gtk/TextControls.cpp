@@ -53,7 +53,7 @@ void MakeMemo(TNativeControl& control, const TControlDesc& desc)
 
 void SetWidgetText(TNativeControl& control, std::string_view text)
 {
-    const char* shown = control.Text.Set(text).c_str();
+    const char* shown = control.Text.Set(text, control.Kind == TControlKind::Edit).c_str();
     switch (control.Kind) {
     case TControlKind::MainWindow:
         gtk_window_set_title(GTK_WINDOW(control.Inner), shown);

@@ -1,6 +1,8 @@
 // UTF-8 checking and the code page 437 fallback.
 #include "gtk/Utf8Text.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <iterator>
 
@@ -91,6 +93,13 @@ std::string Cp437ToUtf8(std::string_view bytes)
 std::string ToUtf8(std::string_view bytes)
 {
     return IsValidUtf8(bytes) ? std::string(bytes) : Cp437ToUtf8(bytes);
+}
+
+std::string ToUtf8Path(std::string_view bytes)
+{
+    std::string shown = ToUtf8(bytes);
+    std::replace(shown.begin(), shown.end(), '\\', '/'); // never part of a longer UTF-8 sequence
+    return shown;
 }
 
 } // namespace ui::gtk

@@ -5,6 +5,8 @@
 // unchanged so tabs and line ends keep working. A text read back from GTK is the
 // bytes that were last set when the control still shows what those bytes gave, and
 // otherwise the UTF-8 that the user typed (file names on Linux are UTF-8).
+// Names and paths (list items, table cells, edit boxes) show the core's folder
+// separator '\' as Linux's '/'; the text pane shows file contents as they are.
 #pragma once
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@ namespace ui::gtk {
 bool IsValidUtf8(std::string_view bytes);
 // Bytes as GTK shows them (see above).
 std::string ToUtf8(std::string_view bytes);
+// ToUtf8 with every '\' shown as '/': a name or a path as Linux writes it.
+std::string ToUtf8Path(std::string_view bytes);
 // Code page 437, byte by byte, whatever the bytes are.
 std::string Cp437ToUtf8(std::string_view bytes);
 
@@ -22,11 +26,11 @@ struct TShownText {
     std::string Bytes;
     std::string Shown; // ToUtf8(Bytes)
 
-    // Remembers bytes and returns the UTF-8 to show.
-    const std::string& Set(std::string_view bytes)
+    // Remembers bytes and returns the UTF-8 to show (as a path when path is true).
+    const std::string& Set(std::string_view bytes, bool path = false)
     {
         Bytes = bytes;
-        Shown = ToUtf8(bytes);
+        Shown = path ? ToUtf8Path(bytes) : ToUtf8(bytes);
         return Shown;
     }
     // The bytes for what the control shows now.

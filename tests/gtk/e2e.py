@@ -296,11 +296,11 @@ def test_browser():
     check(status.endswith(archive), "status bar ends with the archive's path: " + status)
 
     # The list and the table.
-    names = ["hello.txt", "docs\\readme.txt", "docs\\zero.bin", "na\u00efve.txt", "caf\u00e9.txt"]
+    names = ["hello.txt", "docs/readme.txt", "docs/zero.bin", "na\u00efve.txt", "caf\u00e9.txt"]
     check(view.list_items() == names, "list shows the names in archive order: %r" % view.list_items())
     rows = view.table_rows()
     check(len(rows) >= 2 and len(rows[0]) == 5, "table rows have five cells")
-    check(rows[0][4] == "hello.txt" and rows[1][4] == "docs\\readme.txt", "table rows follow the list: %r" % rows[:2])
+    check(rows[0][4] == "hello.txt" and rows[1][4] == "docs/readme.txt", "table rows follow the list: %r" % rows[:2])
     check(rows[0][1] == "37 Byte", "size cell: %r" % rows[0][1])
 
     # Selecting names shows their content.
@@ -354,7 +354,7 @@ def test_close_during_extraction():
     make_large_archive(archive, count, 8192)
     view = Program("unzipview", archive)  # the archive as the first argument
     wait_for("the summary", lambda: summary_counts(view, count), timeout=30)
-    check(view.list_items()[0] == "part00\\file00000.txt", "the argument's archive is listed at start")
+    check(view.list_items()[0] == "part00/file00000.txt", "the argument's archive is listed at start")
     destination = os.path.join(WORK, "interrupted")
     view.entries()[1].queryEditableText().setTextContents(destination)
     time.sleep(0.3)

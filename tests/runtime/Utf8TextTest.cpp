@@ -73,3 +73,13 @@ TEST(Utf8Text, ReadingBackGivesTheBytesThatWereSet)
     EXPECT_EQ(text.Read(shown), "caf\x82.zip"); // unchanged on screen: the original bytes
     EXPECT_EQ(text.Read("typed \xC3\xA9"), "typed \xC3\xA9"); // what the user typed: its UTF-8
 }
+
+TEST(Utf8Text, NamesAndPathsShowLinuxSeparators)
+{
+    EXPECT_EQ(ui::gtk::ToUtf8Path("docs\\notes\\caf\x82.txt"), "docs/notes/caf\xC3\xA9.txt");
+    EXPECT_EQ(ui::gtk::ToUtf8Path("\\tmp\\UnZIPTMP"), "/tmp/UnZIPTMP");
+    TShownText text;
+    EXPECT_EQ(text.Set("\\tmp\\UnZIPTMP", true), "/tmp/UnZIPTMP");
+    EXPECT_EQ(text.Read("/tmp/UnZIPTMP"), "\\tmp\\UnZIPTMP") << "unchanged on screen: the core's own path";
+    EXPECT_EQ(text.Set("a\\b"), "a\\b") << "other texts keep their backslashes";
+}
