@@ -4,6 +4,8 @@
 //                            order, '\' separators) and src\ (the files it was made of)
 //   drive info  EXE FOLDER   "/ih": the information box and no main window
 //   drive demo  EXE FOLDER   the embedded archive is listed at start
+//   drive close EXE FOLDER   closing during an extraction of FOLDER\large.zip (made of
+//                            FOLDER\large-src\) ends the program and leaves no partial file
 //   drive bench EXE ZIP      listing time of ZIP and the window's longest answer time
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
@@ -74,6 +76,25 @@ std::vector<std::string> Lines(const std::string& path)
         if (!line.empty())
             lines.push_back(WithoutCr(line));
     return lines;
+}
+
+// The files below folder, as paths relative to it.
+void FilesBelow(const std::string& folder, const std::string& relative, std::vector<std::string>& files)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + relative + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FilesBelow(folder, relative + name + "\\", files);
+        else
+            files.push_back(relative + name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 // Presses "Load ZIP archive", fills the open dialog with path and confirms it.
@@ -165,6 +186,41 @@ int ViewScenario(const std::string& exe, const std::string& folder)
     Screenshot(folder, "unzipview", b.Main);
     PostMessageW(b.Main, WM_CLOSE, 0, 0);
     Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
+int CloseScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    OpenArchive(program, b, folder + "\\large.zip");
+    WaitListed(b);
+    const std::string out = folder + "\\interrupted";
+    SetText(b.DestBox, Wide(out));
+    Press(ChildWithText(b.Main, "Button", L"UnZipAll to folder"));
+    std::vector<std::string> written;
+    Expect(WaitFor(
+               [&] {
+                   written.clear();
+                   FilesBelow(out, "", written);
+                   return written.size() >= 50;
+               },
+               30000),
+           "the extraction has begun");
+    const auto asked = std::chrono::steady_clock::now();
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    const int code = program.WaitExit(10000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    Expect(code == 0, "closing during the extraction ends the program (" + std::to_string(ms.count()) + " ms)");
+    written.clear();
+    FilesBelow(out, "", written);
+    int partial = 0;
+    for (const std::string& name : written)
+        if (ReadFile(out + "\\" + name) != ReadFile(folder + "\\large-src\\" + name))
+            ++partial;
+    std::printf("     %zu files were written before the window closed\n", written.size());
+    Expect(partial == 0, "no partial file is left behind (" + std::to_string(partial) + " differ from their source)");
     return 0;
 }
 
@@ -264,7 +320,7 @@ int ShotScenario(const std::string& exe, const std::string& zip)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::printf("usage: drive view|info|demo|bench EXE FOLDER-or-ZIP\n");
+        std::printf("usage: drive view|info|demo|close|bench|shot EXE FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -274,6 +330,8 @@ int main(int argc, char** argv)
         return InfoScenario(argv[2], argv[3]);
     if (mode == "demo")
         return DemoScenario(argv[2], argv[3]);
+    if (mode == "close")
+        return CloseScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
     if (mode == "shot")

@@ -41,6 +41,13 @@ printf 'first line\nsecond line\n' >"$work/src/docs/notes/two lines.txt"
 head -c 3000 /dev/urandom | base64 >"$work/src/random.txt"
 (cd "$work/src" && zip -q -r ../sample.zip readme.txt docs empty-folder random.txt)
 zipinfo -1 "$work/sample.zip" | grep -v '/$' | sed 's#/#\\#g' >"$work/names.txt"
+# A larger archive to close the browser in the middle of its extraction.
+mkdir -p "$work/large-src"
+for d in 0 1 2 3 4 5; do
+    mkdir -p "$work/large-src/part$d"
+    for f in $(seq 0 499); do head -c 8192 /dev/urandom >"$work/large-src/part$d/file$f.bin"; done
+done
+(cd "$work/large-src" && zip -q -0 -r ../large.zip .)
 
 echo "== backend checks"
 timeout 300 "$WINE" "$bin/backend_check.exe"
@@ -49,6 +56,8 @@ timeout 300 "$WINE" "$bin/dos_date_check.exe" | grep -v '^ok'
 
 echo "== unzipview end to end"
 run_wine "$bin/drive.exe" view "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview closed during an extraction"
+run_wine "$bin/drive.exe" close "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview /ih"
 run_wine "$bin/drive.exe" info "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipdemo end to end"
