@@ -101,10 +101,19 @@ bool PutInPlace(int folder, const char* from, const char* to, bool replace)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // a file system without RENAME_NOREPLACE: a hard link is made only where nothing is
-    if (::linkat(folder, from, folder, to, 0) != 0)
+    if (::linkat(folder, from, folder, to, 0) == 0) {
+        ::unlinkat(folder, from, 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
         return false;
-    ::unlinkat(folder, from, 0);
-    return true;
+    // nor hard links (FAT): look, then rename; a file made in between is replaced
+    struct stat st {};
+    if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from, folder, to) == 0;
 }
 
 void FillTimes(timespec (&times)[2], int64_t modTime)

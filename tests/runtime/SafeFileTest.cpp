@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -322,4 +323,48 @@ TEST(SafeFile, ManyFilesInFewFolders)
         EXPECT_EQ(
             ReadFile(d / ("f" + std::to_string(i % 3)) / ("g" + std::to_string(i % 2)) / (std::to_string(i) + ".txt")),
             std::to_string(i));
+}
+
+// Without replacing, what is at the final name stays, whatever it is; folders,
+// links and lookups go through the same checks as files.
+TEST(SafeFile, CommitWithoutReplacingKeepsWhatIsThere)
+{
+    const fs::path d = FreshDir("keep");
+    WriteFile(d / "file", "older");
+    fs::create_symlink("file", d / "link");
+    keel::TDestination destination(Backslashed(d.string()));
+    for (const char* name : {"file", "link"}) {
+        SCOPED_TRACE(name);
+        keel::TSafeFile file(destination, name);
+        file.Write("new", 3);
+        EXPECT_FALSE(file.Commit(false));
+        EXPECT_EQ(file.Status(), keel::TWriteStatus::Exists);
+    }
+    EXPECT_EQ(ReadFile(d / "file"), "older");
+    EXPECT_TRUE(fs::is_symlink(d / "link"));
+    EXPECT_EQ(Names(d), (std::vector<std::string>{"file", "link"}));
+
+    keel::TSafeFile fresh(destination, "sub\\new");
+    fresh.Write("new", 3);
+    fresh.SetAttributes(0100750, 1000000000);
+    EXPECT_TRUE(fresh.Commit(false));
+    EXPECT_EQ(fs::status(d / "sub" / "new").permissions(), static_cast<fs::perms>(0750));
+    EXPECT_EQ(fs::last_write_time(d / "sub" / "new"),
+              fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1000000000))));
+
+    std::string reason;
+    EXPECT_EQ(destination.MakeFolders("a\\b\\c", reason), keel::TWriteStatus::Ok);
+    EXPECT_EQ(destination.MakeFolders("link\\x", reason), keel::TWriteStatus::Refused) << reason;
+    EXPECT_EQ(destination.MakeLink("a\\to-file", "../../file", keel::SystemTime, false, reason),
+              keel::TWriteStatus::Ok);
+    EXPECT_EQ(destination.MakeLink("a\\to-file", "other", keel::SystemTime, false, reason), keel::TWriteStatus::Exists);
+    EXPECT_EQ(fs::read_symlink(d / "a" / "to-file"), "../../file");
+    const struct {
+        const char* path;
+        keel::TPathKind kind;
+    } lookups[] = {{"file", keel::TPathKind::File},       {"link", keel::TPathKind::Link},
+                   {"a\\b", keel::TPathKind::Folder},     {"missing", keel::TPathKind::Missing},
+                   {"link\\x", keel::TPathKind::Missing}, {"a\\..\\file", keel::TPathKind::Missing}};
+    for (const auto& l : lookups)
+        EXPECT_EQ(destination.Lookup(l.path), l.kind) << l.path;
 }
