@@ -1,7 +1,11 @@
-// Listing speed of the UnZip element: doLoadZip of an archive of 65,000 entries
-// with every text built and sent (names, detail lines, summary), timed in the
-// process and as `quillon info`, beside `unzip -l` and `zipinfo` of the same
-// archive in the same run (best of several runs each).
+// Speed of the UnZip element on an archive of 65,000 entries (small files):
+// - listing: doLoadZip with every text built and sent (names, detail lines,
+//   summary), timed in the process and as `quillon info`, beside `unzip -l` and
+//   `zipinfo` of the same archive;
+// - extracting: doUnZipAll into an empty folder, its worker handing every progress
+//   value to a waiting window thread as in the programs, beside `unzip -o -qq`
+//   into an empty folder;
+// all in the same run, best of several runs each.
 //
 //   bench_element [ARCHIVE]   without ARCHIVE, writes (once) a 65,000-entry archive
 //                             into the temporary folder and uses it
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -173,6 +178,58 @@ bool ListOnce(const std::string& archive, int files, double& seconds)
            !c.Status->Text.empty() && c.Details->Text.size() > c.Names->Text.size();
 }
 
+// Ends the window thread's loop when the extraction's last progress value (0) comes.
+class TProgressEnd : public core::TElement {
+public:
+    int64_t Last = -1;
+    void doProgress(core::TData& value, uint16_t)
+    {
+        Last = value.ToInt();
+        if (Last == 0)
+            keel::TApplication::Instance()->Quit();
+    }
+};
+
+size_t FilesBelow(const std::string& folder)
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// One doUnZipAll into an empty folder while this thread runs the window loop;
+// false when not every file was written.
+bool ExtractOnce(const std::string& archive, const std::string& folder, int files, double& seconds)
+{
+    std::filesystem::remove_all(folder);
+    TProgressEnd end; // outlives the container, which joins the worker
+    TListingContainer c;
+    core::Link(c.UnZip->onProgress, &end, &TProgressEnd::doProgress);
+    core::TData path = core::TData::FromText(archive);
+    c.UnZip->doLoadZip(path, 0);
+    core::TData destination = core::TData::FromText(folder);
+    const TClock::time_point start = TClock::now();
+    c.UnZip->doUnZipAll(destination, 0);
+    keel::TApplication::Instance()->Run();
+    seconds = bench::Seconds(TClock::now() - start);
+    return c.Errors->Text.empty() && end.Last == 0 && FilesBelow(folder) == static_cast<size_t>(files);
+}
+
+// unzip -o -qq into an empty folder, best of runs.
+double BestUnzip(int runs, const std::string& archive, const std::string& folder)
+{
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove_all(folder);
+        const double s = bench::TimeProcess({"unzip", "-o", "-qq", archive, "-d", folder});
+        if (s < 0)
+            return -1;
+        best = best < 0 ? s : std::min(best, s);
+    }
+    return best;
+}
+
 void PrintRow(const char* what, double seconds, double unzipList)
 {
     if (seconds < 0) {
@@ -180,7 +237,7 @@ void PrintRow(const char* what, double seconds, double unzipList)
         return;
     }
     if (unzipList > 0)
-        std::printf("%-40s %9.1f ms   %5.2fx unzip -l\n", what, seconds * 1000, seconds / unzipList);
+        std::printf("%-40s %9.1f ms   %5.2fx\n", what, seconds * 1000, seconds / unzipList);
     else
         std::printf("%-40s %9.1f ms\n", what, seconds * 1000);
 }
@@ -225,11 +282,28 @@ int main(int argc, char** argv)
     const double unzipList = bench::BestProcess(Runs, {"unzip", "-l", archive});
     const double zipinfo = bench::BestProcess(Runs, {"zipinfo", archive});
 
+    constexpr int ExtractRuns = 3;
+    const std::string folder = keel::NativePath(keel::TempPath() + "quillon-element-out");
+    double extract = -1;
+    for (int i = 0; i < ExtractRuns; ++i) {
+        double s = 0;
+        if (!ExtractOnce(archive, folder, files, s)) {
+            std::fprintf(stderr, "bench_element: %s: the extraction is incomplete\n", folder.c_str());
+            return 1;
+        }
+        extract = extract < 0 ? s : std::min(extract, s);
+    }
+    const double unzipExtract = BestUnzip(ExtractRuns, archive, folder);
+    std::filesystem::remove_all(folder);
+
     std::printf("archive %s: %d file entries\n", archive.c_str(), files);
     std::printf("best of %d runs; ratio = time / unzip -l (below 1: faster than unzip -l)\n", Runs);
     PrintRow("UnZip element doLoadZip (in process)", element, unzipList);
     PrintRow("quillon info (whole process)", info, unzipList);
     PrintRow("unzip -l (whole process)", unzipList, unzipList);
     PrintRow("zipinfo (whole process)", zipinfo, unzipList);
+    std::printf("extracting into an empty folder, best of %d runs; ratio = time / unzip -o -qq\n", ExtractRuns);
+    PrintRow("UnZip element doUnZipAll (in process)", extract, unzipExtract);
+    PrintRow("unzip -o -qq (whole process)", unzipExtract, unzipExtract);
     return 0;
 }
