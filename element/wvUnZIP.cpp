@@ -225,8 +225,8 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     onAllInfo.SendText("");
     onStatusInfo.SendText("");
     ListArchive();
-    onLoadZIP.SendText(NameList.Text());
-    onAllInfo.SendText(InfoList.Text());
+    onLoadZIP.Send(core::TData::FromText(NameList.Text()));
+    onAllInfo.Send(core::TData::FromText(InfoList.Text()));
     if (onStatusInfo.IsLinked()) {
         StatusText = FormatSummary(FolderCount, FileCount, AllSize, AllCompressSize, ZipName, Ratio);
         onStatusInfo.SendText(StatusText);

@@ -41,6 +41,14 @@ void TData::SetText(std::string_view value)
     Str.assign(value);
 }
 
+TData TData::FromText(std::string&& value)
+{
+    TData d;
+    d.Kind = TDataKind::Text;
+    d.Str = std::move(value);
+    return d;
+}
+
 TData TData::FromReal(double value)
 {
     TData d;

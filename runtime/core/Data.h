@@ -47,6 +47,9 @@ public:
 
     static TData FromInt(int64_t value);
     static TData FromText(std::string_view value);
+    static TData FromText(const char* value) { return FromText(std::string_view(value)); }
+    // Takes the text over without copying it (a list of 65,000 lines).
+    static TData FromText(std::string&& value);
     static TData FromReal(double value);
     static TData FromStream(keel::TStream* stream);
     static TData FromArray(TArray* array);
