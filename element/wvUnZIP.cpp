@@ -83,9 +83,9 @@ std::string_view UnZipErrorText(int32_t code)
     return {};
 }
 
-bool IsUnsafeEntryName(std::string_view name)
+bool IsUnsafeEntryName(std::string_view name, bool windowsNames)
 {
-    if (name.empty() || name.front() == '\\' || name.find(':') != std::string_view::npos)
+    if (name.empty() || name.front() == '\\' || (windowsNames && name.find(':') != std::string_view::npos))
         return true;
     if (name.find_first_not_of('\\') == std::string_view::npos)
         return true;
@@ -94,7 +94,10 @@ bool IsUnsafeEntryName(std::string_view name)
         const std::string_view part = name.substr(start, end - start);
         // ".." climbs a level; Windows also drops the trailing dots and blanks of a
         // name part, so ". ." and "..." climb there too.
-        if (part.find_first_not_of(". ") == std::string_view::npos && std::count(part.begin(), part.end(), '.') >= 2)
+        const bool climbs = windowsNames ? part.find_first_not_of(". ") == std::string_view::npos &&
+                                               std::count(part.begin(), part.end(), '.') >= 2
+                                         : part == "..";
+        if (climbs)
             return true;
         start = end + 1;
     }

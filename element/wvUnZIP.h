@@ -4,6 +4,7 @@
 #pragma once
 #include "KeelUnzip.h"
 #include "core/Points.h"
+#include "keel/SafePath.h"
 #include "keel/StringList.h"
 #include "keel/Thread.h"
 
@@ -32,10 +33,10 @@ constexpr int32_t UnZipErrUnsafePath = -504; // an entry name that would land ou
 std::string_view UnZipErrorText(int32_t code);
 
 // True when an entry name ('\'-separated) would land outside the destination
-// folder it is appended to: a ".." component, a leading separator, a drive
-// letter or any other ':' (on Windows it names a drive or a stream), or nothing
-// but separators.
-bool IsUnsafeEntryName(std::string_view name);
+// folder it is appended to: a ".." component, a leading separator or nothing but
+// separators; with Windows names also a drive letter or any other ':' (a drive or
+// a stream there) and parts that Windows reads as ".." ("...", ". .").
+bool IsUnsafeEntryName(std::string_view name, bool windowsNames = keel::WindowsNamesHere);
 
 class TWVUnZip : public core::TElement {
 public:
@@ -131,6 +132,5 @@ private:
     void ExtractAll(const keel::TStopFlag& stop);
     // Sends value on event from the window thread when there is an application
     // object (the worker waits until it has been taken), else from this thread.
-    void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop,
-                        bool last = false);
+    void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop, bool last = false);
 };

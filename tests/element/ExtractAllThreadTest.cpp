@@ -109,10 +109,13 @@ TEST_F(UnZipAll, NamesLeadingOutsideTheDestinationEndTheExtraction)
     const struct {
         const char* name; // as stored in the archive
         const char* shown;
+        const char* elsewhere; // where ':' is a letter: the file it makes inside, if any
     } cases[] = {
-        {"../evil.txt", "..\\evil.txt"}, {"a/../../evil.txt", "a\\..\\..\\evil.txt"},
-        {"/evil.txt", "\\evil.txt"},     {"C:/evil.txt", "C:\\evil.txt"},
-        {"C:evil.txt", "C:evil.txt"},
+        {"../evil.txt", "..\\evil.txt", nullptr},
+        {"a/../../evil.txt", "a\\..\\..\\evil.txt", nullptr},
+        {"/evil.txt", "\\evil.txt", nullptr},
+        {"C:/evil.txt", "C:\\evil.txt", "out/in/C:/evil.txt"},
+        {"C:evil.txt", "C:evil.txt", "out/in/C:evil.txt"},
     };
     const fs::path dir = ThisTestDir();
     int n = 0;
@@ -126,6 +129,14 @@ TEST_F(UnZipAll, NamesLeadingOutsideTheDestinationEndTheExtraction)
         rig.Log->Got.clear();
         ExtractAll(app, rig, (base / "out" / "in").string());
 
+        if (!keel::WindowsNamesHere && c.elsewhere != nullptr) {
+            Lines whole = Progress(3, 3);
+            whole.push_back("onProgress: 0");
+            EXPECT_EQ(rig.Log->Got, whole);
+            EXPECT_EQ(FilesBelow(base),
+                      (std::set<std::string>{"a.zip", "out/in/ok.txt", c.elsewhere, "out/in/after.txt"}));
+            continue;
+        }
         Lines expected = Progress(3, 1);
         expected.insert(expected.end(), {std::string("onError: Extraction stopped, this entry would land outside the "
                                                      "folder: ") +
