@@ -1,13 +1,15 @@
 // Inflate speed: every deflated entry of an archive, decompressed in memory by our
 // decoder (ZipExtractEntry into a memory stream reserved to the entry size), by
 // zlib's raw inflate followed by its crc32, and by libdeflate, on the same bytes in
-// the same process. Prints MB/s of output for each and our ratio to each peer.
+// the same process. Prints MB/s of output (per second of processor time) for each
+// and our ratio to each peer.
 //
 //   bench_inflate ARCHIVE [--rounds N] [--check] [--ours-only]
 //
 // --check also runs our decoder without its fast loops, requires every entry to
-// give the same result and bytes from all decoders, and times the plain decoder. --ours-only skips the peers
-// (for instruction counts under callgrind).
+// give the same result and bytes from all decoders, and times the plain decoder.
+// --ours-only skips the peers (for instruction counts under callgrind). Each
+// round runs the three decoders in turn; each keeps its best round.
 #include "BenchCommon.h"
 #include "Inflate.h"
 #include "KeelUnzip.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -70,14 +73,22 @@ std::vector<TEntry> ListDeflated(keel::TMemoryStream& archive)
     return entries;
 }
 
-// Runs `decode` over every entry `rounds` times and returns the best round in seconds.
+// Processor time of this process in seconds (user and system). The machine may be
+// shared: time the process spends waiting for a core is left out, faults are not.
+double CpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Runs `decode` over every entry `rounds` times and returns the best round in
+// seconds of processor time.
 template <typename F> double BestOf(int rounds, const std::vector<TEntry>& entries, F decode)
 {
     return bench::BestOf(rounds, [&] {
-        const auto start = bench::TClock::now();
+        const double start = CpuSeconds();
         for (const TEntry& e : entries)
             decode(e);
-        return bench::Seconds(bench::TClock::now() - start);
+        return CpuSeconds() - start;
     });
 }
 
@@ -176,39 +187,43 @@ int main(int argc, char** argv)
         std::printf("check: %zu entries, %d mismatches\n", entries.size(), failures);
     }
 
-    const double oursTime = BestOf(rounds, entries, [&](const TEntry& e) {
+    const auto ours = [&](const TEntry& e) {
         keel::TMemoryStream out;
         if (DecodeOurs(archive, e, out) != ZipOk)
             ++failures;
-    });
-    const double mb = total / 1e6;
-    std::printf("ours        %8.1f MB/s\n", mb / oursTime);
-    if (check) {
-        // The plain decoder alone, for scale: the fast loops are what the ratios owe to.
-        SetInflateFastPath(false);
-        const double plainTime = BestOf(1, entries, [&](const TEntry& e) {
-            keel::TMemoryStream out;
-            if (DecodeOurs(archive, e, out) != ZipOk)
-                ++failures;
-        });
-        SetInflateFastPath(true);
-        std::printf("ours, plain %8.1f MB/s   (without the fast loops)\n", mb / plainTime);
-    }
-    if (oursOnly) {
-        libdeflate_free_decompressor(ld);
-        return failures ? 1 : 0;
-    }
-    const double zlibTime = BestOf(rounds, entries, [&](const TEntry& e) {
+    };
+    const auto zlib = [&](const TEntry& e) {
         std::unique_ptr<uint8_t[]> out(new uint8_t[e.Size + 1]);
         if (!DecodeZlib(in, e, out.get()))
             ++failures;
-    });
-    const double libdeflateTime = BestOf(rounds, entries, [&](const TEntry& e) {
+    };
+    const auto libdeflate = [&](const TEntry& e) {
         std::unique_ptr<uint8_t[]> out(new uint8_t[e.Size + 1]);
         if (!DecodeLibdeflate(ld, in, e, out.get()))
             ++failures;
-    });
+    };
+    const double mb = total / 1e6;
+    if (check) {
+        // The plain decoder alone, for scale: the fast loops are what the ratios owe to.
+        SetInflateFastPath(false);
+        const double plainTime = BestOf(1, entries, ours);
+        SetInflateFastPath(true);
+        std::printf("ours, plain %8.1f MB/s   (without the fast loops)\n", mb / plainTime);
+    }
+    // The decoders take turns within each round, so that a change in the machine's
+    // load during the run weighs on all of them alike; each keeps its best round.
+    double oursTime = 1e300, zlibTime = 1e300, libdeflateTime = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        oursTime = std::min(oursTime, BestOf(1, entries, ours));
+        if (oursOnly)
+            continue;
+        zlibTime = std::min(zlibTime, BestOf(1, entries, zlib));
+        libdeflateTime = std::min(libdeflateTime, BestOf(1, entries, libdeflate));
+    }
     libdeflate_free_decompressor(ld);
+    std::printf("ours        %8.1f MB/s\n", mb / oursTime);
+    if (oursOnly)
+        return failures ? 1 : 0;
 
     std::printf("zlib        %8.1f MB/s   ours/zlib       %.2f\n", mb / zlibTime, zlibTime / oursTime);
     std::printf("libdeflate  %8.1f MB/s   ours/libdeflate %.2f\n", mb / libdeflateTime, libdeflateTime / oursTime);
