@@ -273,18 +273,20 @@ struct TReader {
 };
 
 // Copies a match of `length` bytes from `distance` back (within the output) in
-// 8-byte pieces; may write up to 7 bytes past the end.
+// 8-byte pieces; writes up to 7 bytes past its end, and at least 32 bytes.
 inline void CopyMatch(uint8_t* out, uint32_t length, uint32_t distance) noexcept
 {
     uint8_t* const end = out + length;
     const uint8_t* src = out - distance;
     if (distance >= 8) {
         // A piece reads only bytes at least 8 before the ones it writes: all final.
-        // Most matches are short: two pieces without a test first.
+        // Most matches are short: four pieces without a test first.
         Copy8(out, src);
         Copy8(out + 8, src + 8);
-        out += 16;
-        src += 16;
+        Copy8(out + 16, src + 16);
+        Copy8(out + 24, src + 24);
+        out += 32;
+        src += 32;
         while (out < end) {
             Copy8(out, src);
             out += 8;
@@ -320,12 +322,14 @@ inline uint32_t ExtraBits(uint64_t saved, uint32_t e) noexcept
     return static_cast<uint32_t>((saved & ~(~uint64_t{0} << (e & 63))) >> (e >> 8 & 63));
 }
 
-constexpr uint32_t Slack = 16; // bytes the output may be written past its end by a piece copy
+// The output room a round of the fast loop may write: the longest match, whose
+// piece copy may write up to 7 bytes past its end (and at least 32 bytes).
+constexpr std::ptrdiff_t RoundRoom = 258 + 8;
 
 class TMemoryInflater {
 public:
-    TMemoryInflater(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd)
-        : R{in, inEnd}, OutStart(out), Out(out), OutEnd(outEnd)
+    TMemoryInflater(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd, uint32_t crc)
+        : R{in, inEnd}, OutStart(out), Out(out), OutEnd(outEnd), CrcDone(out), Register(crc)
     {
     }
 
@@ -348,10 +352,15 @@ public:
                 ok = false;
             if (!ok)
                 return false;
-            if (last)
+            if (last) {
+                FoldCrc();
                 return true;
+            }
         }
     }
+
+    // The CRC register after the bytes produced, from `crc` before them.
+    uint32_t Crc() const noexcept { return Register; }
 
     size_t Produced() const noexcept { return static_cast<size_t>(Out - OutStart); }
     // Bits consumed from the start of the input.
@@ -361,8 +370,22 @@ private:
     TReader R;
     uint8_t* const OutStart;
     uint8_t* Out;
-    uint8_t* const OutEnd; // the declared size; Slack writable bytes follow
+    uint8_t* const OutEnd;  // the declared size: nothing is written from here on
+    const uint8_t* CrcDone; // the bytes before it are in Register
+    uint32_t Register;
     TTables Tables;
+
+    // Folds the bytes produced into the CRC, in pieces that CrcUpdate's count
+    // holds (an entry may be larger than 2 GiB).
+    void FoldCrc() noexcept
+    {
+        constexpr std::ptrdiff_t piece = 1 << 30;
+        for (std::ptrdiff_t left = Out - CrcDone; left > 0; left -= piece) {
+            const auto n = static_cast<int32_t>(std::min(left, piece));
+            Register = CrcUpdate(Register, CrcDone, n);
+            CrcDone += n;
+        }
+    }
 
     bool Stored() noexcept
     {
@@ -452,108 +475,136 @@ private:
     // The fast loop over one block's symbols: 1 at its end-of-block code, -1 where
     // the shortcut gives up, 0 when the input or the output is too close to its
     // end for another round (the careful loop goes on from there).
+    //
+    // Each round starts with at least 56 bits in the buffer and the slot of the
+    // next symbol already looked up: the lookup of a round's first symbol is made
+    // by the round before, while that one is still storing its literals or
+    // copying its match. A refill makes all 64 bits of the buffer stream bits, so
+    // after at most three literals (45 bits) at least 19 real bits remain, enough
+    // for that lookup even before the refill that follows it.
     [[gnu::always_inline]] inline int32_t FastCodes(const uint32_t* lit, const uint32_t* dist) noexcept
     {
         constexpr uint64_t litMask = (1u << LitRootBits) - 1;
         constexpr uint64_t distMask = (1u << DistRootBits) - 1;
         // A round needs 8 loadable input bytes and room for the longest match.
         const uint8_t* const inFastEnd = R.End - std::min<std::ptrdiff_t>(R.End - R.In, 8);
-        uint8_t* const outFastEnd = OutEnd - std::min<std::ptrdiff_t>(OutEnd - OutStart, 258);
+        uint8_t* const outFastEnd = OutEnd - std::min<std::ptrdiff_t>(OutEnd - OutStart, RoundRoom);
         const uint8_t* in = R.In;
         uint64_t bits = R.Bits;
         uint32_t count = R.Count;
         uint8_t* out = Out;
         const uint8_t* const outStart = OutStart;
+        int32_t rc = 0;
 
-        while (in < inFastEnd && out < outFastEnd) {
+        const auto refill = [&]() {
             bits |= LoadLe64(in) << count;
             in += (63 - count) >> 3;
             count |= 56;
+        };
+        const auto consume = [&](uint32_t n) {
+            bits >>= n;
+            count -= n;
+        };
 
-            uint32_t e = lit[bits & litMask];
+        if (in >= inFastEnd || out >= outFastEnd)
+            return 0;
+        refill();
+        uint32_t e = lit[bits & litMask];
+        for (;;) {
             if (e & LitFlag) {
                 // up to three literals: 15 bits each at most
-                bits >>= e & 63;
-                count -= e & 63;
+                consume(e & 63);
                 *out++ = static_cast<uint8_t>(e >> 16);
                 e = lit[bits & litMask];
-                if (!(e & LitFlag))
-                    continue;
-                bits >>= e & 63;
-                count -= e & 63;
-                *out++ = static_cast<uint8_t>(e >> 16);
-                e = lit[bits & litMask];
-                if (!(e & LitFlag))
-                    continue;
-                bits >>= e & 63;
-                count -= e & 63;
-                *out++ = static_cast<uint8_t>(e >> 16);
+                if (e & LitFlag) {
+                    consume(e & 63);
+                    *out++ = static_cast<uint8_t>(e >> 16);
+                    e = lit[bits & litMask];
+                    if (e & LitFlag) {
+                        consume(e & 63);
+                        *out++ = static_cast<uint8_t>(e >> 16);
+                        e = lit[bits & litMask];
+                    }
+                }
+                if (in >= inFastEnd || out >= outFastEnd)
+                    break;
+                refill();
                 continue;
             }
             if (e & OtherFlag) {
                 if (!(e & LinkFlag)) {
-                    if (!(e & EndFlag))
-                        return -1; // invalid code
-                    bits >>= e & 63;
-                    count -= e & 63;
-                    R.In = in;
-                    R.Bits = bits;
-                    R.Count = count;
-                    Out = out;
-                    return 1;
+                    if (e & EndFlag) {
+                        consume(e & 63);
+                        rc = 1;
+                    } else {
+                        rc = -1; // invalid code
+                    }
+                    break;
                 }
-                bits >>= LitRootBits;
-                count -= LitRootBits;
+                consume(LitRootBits);
                 e = lit[(e >> 16 & 0xFFF) + (bits & ((1u << (e >> 8 & 0xFF)) - 1))];
                 if (e & LitFlag) {
-                    bits >>= e & 63;
-                    count -= e & 63;
+                    consume(e & 63);
                     *out++ = static_cast<uint8_t>(e >> 16);
+                    if (in >= inFastEnd || out >= outFastEnd)
+                        break;
+                    refill();
+                    e = lit[bits & litMask];
                     continue;
                 }
                 if (e & OtherFlag) {
-                    if (!(e & EndFlag))
-                        return -1;
-                    bits >>= e & 63;
-                    count -= e & 63;
-                    R.In = in;
-                    R.Bits = bits;
-                    R.Count = count;
-                    Out = out;
-                    return 1;
+                    if (e & EndFlag) {
+                        consume(e & 63);
+                        rc = 1;
+                    } else {
+                        rc = -1;
+                    }
+                    break;
                 }
             }
             // A length: base plus extra bits, all consumed at once.
             uint64_t saved = bits;
-            bits >>= e & 63;
-            count -= e & 63;
+            consume(e & 63);
             const uint32_t length = (e >> 16 & 0x1FF) + ExtraBits(saved, e);
 
             e = dist[bits & distMask];
             if (e & DistOtherFlag) {
                 const uint32_t subBits = e >> 8 & 0xFF;
-                if (subBits == 0)
-                    return -1; // invalid code
-                bits >>= DistRootBits;
-                count -= DistRootBits;
+                if (subBits == 0) {
+                    rc = -1; // invalid code
+                    break;
+                }
+                consume(DistRootBits);
                 e = dist[(e >> 16 & 0x7FFF) + (bits & ((1u << subBits) - 1))];
-                if (e & DistOtherFlag)
-                    return -1;
+                if (e & DistOtherFlag) {
+                    rc = -1;
+                    break;
+                }
             }
             saved = bits;
-            bits >>= e & 63;
-            count -= e & 63;
+            consume(e & 63);
             const uint32_t distance = (e >> 16 & 0x7FFF) + ExtraBits(saved, e);
-            if (distance > static_cast<size_t>(out - outStart))
-                return -1; // reaches before the output: the ordinary path reads its zeroed window
-            CopyMatch(out, length, distance);
+            if (distance > static_cast<size_t>(out - outStart)) {
+                rc = -1; // reaches before the output: the ordinary path reads its zeroed window
+                break;
+            }
+            uint8_t* const dst = out;
             out += length;
+            const bool more = in < inFastEnd && out < outFastEnd;
+            if (more) {
+                // the next round's refill and lookup go ahead of the copy
+                refill();
+                e = lit[bits & litMask];
+            }
+            CopyMatch(dst, length, distance);
+            if (!more)
+                break;
         }
         R.In = in;
         R.Bits = bits;
         R.Count = count;
         Out = out;
-        return 0;
+        return rc;
     }
 
     int32_t FastCodesGeneric(const uint32_t* lit, const uint32_t* dist) noexcept { return FastCodes(lit, dist); }
@@ -664,8 +715,9 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     const uint8_t* const in = source->Data() + inStart;
 
     const auto size = static_cast<size_t>(s.UncompressedSize);
-    uint8_t* const out = sink->Extend(size + Slack);
-    TMemoryInflater inflater(in, in + readable, out, out + size);
+    // Exactly the declared size: a caller that reserved it gets no second allocation.
+    uint8_t* const out = sink->Extend(size);
+    TMemoryInflater inflater(in, in + readable, out, out + size, s.Crc);
     if (!inflater.Run()) {
         sink->Truncate(static_cast<size_t>(outStart));
         return false;
@@ -673,7 +725,7 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     const size_t produced = inflater.Produced();
     sink->Truncate(static_cast<size_t>(outStart) + produced);
     sink->Seek(outStart + static_cast<int64_t>(produced));
-    s.Crc = CrcUpdate(s.Crc, out, static_cast<int32_t>(produced));
+    s.Crc = inflater.Crc();
     s.WindowIndex = static_cast<uint32_t>(produced % WindowSize);
 
     // Leave the input as the block reader would after taking the bytes that hold
