@@ -33,9 +33,6 @@ struct TEntrySpans {
 namespace {
 
 constexpr int32_t SearchStep = EndRecordLen - 4; // windows overlap by the signature's 4 bytes
-// A zip64 size or offset above this is damage (no stream is that long); clamping it
-// keeps every sum and product of sizes inside 64 bits.
-constexpr uint64_t MaxZip64Value = uint64_t{1} << 56;
 
 bool ReadExactly(keel::TStream* stream, int64_t position, void* buffer, int32_t count)
 {

@@ -53,7 +53,7 @@ void ReadLocalZip64(keel::TStream* in, int32_t extraLen, bool sizeMarked, bool c
             for (auto [marked, value] : {std::pair{sizeMarked, &size}, std::pair{compressMarked, &compressSize}}) {
                 if (!marked || field + 8 > end)
                     continue;
-                *value = static_cast<int64_t>(std::min<uint64_t>(TLeCursor(extra + field).U64(), SizeUnknown));
+                *value = static_cast<int64_t>(std::min(TLeCursor(extra + field).U64(), MaxZip64Value));
                 field += 8;
             }
             return;

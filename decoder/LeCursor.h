@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// A zip64 size or offset above this is damage (no stream is that long); clamping
+// every one read to it keeps sums and products of sizes (bit counts) inside 64 bits.
+constexpr uint64_t MaxZip64Value = uint64_t{1} << 56;
+
 class TLeCursor {
 public:
     explicit TLeCursor(const uint8_t* bytes) : At(bytes) {}

@@ -123,8 +123,8 @@ int32_t TUnshrink::Run() noexcept
         Prefix(c) = -static_cast<int32_t>(c + 1);
 
     // The data hold no whole code (an empty entry): nothing to output.
-    // 64-bit: CompressedLimit * 8 does not fit 32 bits for large entries (the
-    // directory reader keeps sizes below 2^56, so it fits 64 bits).
+    // 64-bit: CompressedLimit * 8 does not fit 32 bits for large entries (every
+    // zip64 size is read clamped below 2^56, so it fits 64 bits).
     int64_t budget = S.CompressedLimit * 8 - FirstCodeSize; // input bits not yet read
     if (budget < 0)
         return ZipOk;
