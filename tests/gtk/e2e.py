@@ -371,6 +371,32 @@ def test_close_during_extraction():
     check(not bad, "no partial file is left behind (%d incomplete)" % len(bad))
 
 
+def test_second_archive():
+    # A large archive from the argument, then a small one through the dialog: the
+    # small one replaces it in the list, the table and the status bar.
+    large = os.path.join(WORK, "second-large.zip")
+    make_large_archive(large, 3000, 16)
+    small = os.path.join(WORK, "second-small.zip")
+    make_small_archive(small)
+    view = Program("unzipview", large)
+    wait_for("the large archive's summary", lambda: summary_counts(view, 3000), timeout=30)
+    view.button("Load ZIP archive").queryAction().doAction(0)
+    wait_for("the open dialog", lambda: window(view.app, "Open Dialog"))
+    dialog = wait_for("the open dialog's X window", lambda: x_window("Open Dialog"))
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("type", "--delay", "10", small)
+    xdotool("key", "Return")
+    wait_for("the small archive's summary", lambda: summary_counts(view, 5))
+    check(len(view.list_items()) == 5, "the list holds only the second archive's names")
+    # the table shows the rows in sight: those of the second archive, from its first
+    names = view.list_items()
+    wait_for("the table's rows of the second archive",
+             lambda: [r[4] for r in view.table_rows()] == names[:len(view.table_rows())] != [])
+    check(True, "the table shows the second archive's rows from its first")
+    screenshot("Quillon v1.0", "unzipview-second.png")
+    check(view.close() == 0, "the program ends when closed")
+
+
 def test_demo():
     demo = Program("unzipdemo")
     wait_for("the summary", lambda: "FileCount - " in (demo.status() or ""))
@@ -413,7 +439,7 @@ def test_info_box():
 
 def main():
     try:
-        for test in (test_browser, test_close_during_extraction, test_demo, test_info_box):
+        for test in (test_browser, test_second_archive, test_close_during_extraction, test_demo, test_info_box):
             print("== " + test.__name__, flush=True)
             try:
                 test()
