@@ -4,6 +4,7 @@
 // leave the decoder state exactly as the plain decoder would have.
 #include "Inflate.h"
 
+#include "WordCopy.h"
 #include "ZipResult.h"
 
 #include <algorithm>
@@ -11,27 +12,6 @@
 #include <cstring>
 
 namespace {
-
-inline uint64_t LoadLe64(const uint8_t* p) noexcept
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    } else {
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i)
-            v = v << 8 | p[i];
-        return v;
-    }
-}
-
-inline void Copy8(uint8_t* dst, const uint8_t* src) noexcept
-{
-    uint64_t v;
-    std::memcpy(&v, src, sizeof v);
-    std::memcpy(dst, &v, sizeof v);
-}
 
 inline void Store8(uint8_t* dst, uint64_t v) noexcept
 {
@@ -75,18 +55,7 @@ inline void CopyMatchOvershooting(uint8_t* out, uint32_t length, uint32_t distan
             out += 8;
         } while (out < end);
     } else {
-        // A short period: lay down the first bytes one by one until the pattern
-        // repeats at a multiple of its period of 8 or more, then copy from there.
-        const uint32_t period = distance * ((8 + distance - 1) / distance);
-        const uint8_t* const head = out + std::min(length, period);
-        while (out < head)
-            *out++ = *src++;
-        src = out - period;
-        while (out < end) {
-            Copy8(out, src);
-            out += 8;
-            src += 8;
-        }
+        CopyShortPeriod(out, end, length, distance);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Inflate.h"
 
 #include "Crc32.h"
+#include "WordCopy.h"
 #include "keel/MemoryStream.h"
 
 #include <algorithm>
@@ -227,22 +228,6 @@ const TTables& FixedTables() noexcept
 
 // ---- Bits
 
-inline uint64_t LoadLe64(const uint8_t* p) noexcept
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
-
-inline void Copy8(uint8_t* dst, const uint8_t* src) noexcept
-{
-    uint64_t v;
-    std::memcpy(&v, src, sizeof v);
-    std::memcpy(dst, &v, sizeof v);
-}
-
 // The reader: `bits` holds `count` unread bits, the next in bit 0; above them
 // lie zeros or the stream's following bits, so a fresh load ORed in at `count`
 // is always right.
@@ -299,19 +284,7 @@ inline void CopyMatch(uint8_t* out, uint32_t length, uint32_t distance) noexcept
             out += 8;
         } while (out < end);
     } else {
-        // A short period: bytes one by one until the pattern repeats at a multiple
-        // of the period that is 8 or more, then pieces from there.
-        constexpr uint8_t periods[8] = {0, 0, 8, 9, 8, 10, 12, 14};
-        const uint32_t period = periods[distance];
-        const uint8_t* const head = out + std::min(length, period);
-        while (out < head)
-            *out++ = *src++;
-        src = out - period;
-        while (out < end) {
-            Copy8(out, src);
-            out += 8;
-            src += 8;
-        }
+        CopyShortPeriod(out, end, length, distance);
     }
 }
 
