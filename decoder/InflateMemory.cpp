@@ -297,7 +297,7 @@ inline uint32_t ExtraBits(uint64_t saved, uint32_t e) noexcept
 
 // The output room a round of the fast loop may write: the longest match, whose
 // piece copy may write up to 7 bytes past its end (and at least 32 bytes).
-constexpr std::ptrdiff_t RoundRoom = 258 + 8;
+constexpr std::ptrdiff_t RoundRoom = 2 + 258 + 8;
 
 class TMemoryInflater {
 public:
@@ -449,18 +449,23 @@ private:
     // the shortcut gives up, 0 when the input or the output is too close to its
     // end for another round (the careful loop goes on from there).
     //
-    // Each round starts with at least 56 bits in the buffer and the slot of the
-    // next symbol already looked up: the lookup of a round's first symbol is made
-    // by the round before, while that one is still storing its literals or
-    // copying its match. A refill makes all 64 bits of the buffer stream bits, so
-    // after at most three literals (45 bits) at least 19 real bits remain, enough
-    // for that lookup even before the refill that follows it.
+    // A round decodes up to three literals, or up to two literals and a match.
+    // It starts with the slot of its first symbol already looked up, and a slot
+    // is consumed as soon as it is loaded, before its kind is tested: the next
+    // lookup waits only for the shift. A refill makes all 64 bits of the buffer
+    // stream bits (`count` of them consumable, 56 or more), which is enough for
+    // two literals (11 bits each from the root), a length (16) and the
+    // distance's root lookup (8), or for three literals and the next lookup (11).
+    // Only a distance may need a refill first: its code and extra bits (28 at
+    // most) and the next round's lookup must be in the buffer.
+    //
+    // `count` drops by whole slots: only its low byte is the bit count.
     [[gnu::always_inline]] inline int32_t FastCodes(const uint32_t* lit, const uint32_t* dist) noexcept
     {
         constexpr uint64_t litMask = (1u << LitRootBits) - 1;
         constexpr uint64_t distMask = (1u << DistRootBits) - 1;
-        // A round needs 8 loadable input bytes and room for the longest match.
-        const uint8_t* const inFastEnd = R.End - std::min<std::ptrdiff_t>(R.End - R.In, 8);
+        // A round refills at most twice: each loads 8 bytes and moves on 7 at most.
+        const uint8_t* const inFastEnd = R.End - std::min<std::ptrdiff_t>(R.End - R.In, 16);
         uint8_t* const outFastEnd = OutEnd - std::min<std::ptrdiff_t>(OutEnd - OutStart, RoundRoom);
         const uint8_t* in = R.In;
         uint64_t bits = R.Bits;
@@ -470,112 +475,105 @@ private:
         int32_t rc = 0;
 
         const auto refill = [&]() {
-            bits |= LoadLe64(in) << count;
-            in += (63 - count) >> 3;
+            bits |= LoadLe64(in) << static_cast<uint8_t>(count);
+            in += 7 - (count >> 3 & 7);
             count |= 56;
         };
-        const auto consume = [&](uint32_t n) {
-            bits >>= n;
-            count -= n;
+        uint64_t saved = 0; // the buffer before the latest slot's bits: its extra bits
+        const auto consume = [&](uint32_t e) {
+            saved = bits;
+            bits >>= e & 63;
+            count -= e;
         };
 
         if (in >= inFastEnd || out >= outFastEnd)
             return 0;
         refill();
         uint32_t e = lit[bits & litMask];
-        for (;;) {
+        do {
+            consume(e);
             if (e & LitFlag) {
-                // up to three literals: 15 bits each at most
-                consume(e & 63);
-                *out++ = static_cast<uint8_t>(e >> 16);
+                // a second and a third literal, each looked up before the last is stored
+                uint32_t byte = e >> 16;
                 e = lit[bits & litMask];
+                consume(e);
+                *out++ = static_cast<uint8_t>(byte);
                 if (e & LitFlag) {
-                    consume(e & 63);
-                    *out++ = static_cast<uint8_t>(e >> 16);
+                    byte = e >> 16;
                     e = lit[bits & litMask];
+                    consume(e);
+                    *out++ = static_cast<uint8_t>(byte);
                     if (e & LitFlag) {
-                        consume(e & 63);
-                        *out++ = static_cast<uint8_t>(e >> 16);
+                        byte = e >> 16;
                         e = lit[bits & litMask];
+                        refill();
+                        *out++ = static_cast<uint8_t>(byte);
+                        continue;
                     }
                 }
-                if (in >= inFastEnd || out >= outFastEnd)
-                    break;
-                refill();
-                continue;
             }
             if (e & OtherFlag) {
                 if (!(e & LinkFlag)) {
-                    if (e & EndFlag) {
-                        consume(e & 63);
-                        rc = 1;
-                    } else {
-                        rc = -1; // invalid code
-                    }
+                    rc = e & EndFlag ? 1 : -1; // the end of the block, or an invalid code
                     break;
                 }
-                consume(LitRootBits);
+                // the root bits are consumed: the sub-table slot follows
                 e = lit[(e >> 16 & 0xFFF) + (bits & ((1u << (e >> 8 & 0xFF)) - 1))];
+                consume(e);
                 if (e & LitFlag) {
-                    consume(e & 63);
-                    *out++ = static_cast<uint8_t>(e >> 16);
-                    if (in >= inFastEnd || out >= outFastEnd)
-                        break;
-                    refill();
+                    const uint32_t byte = e >> 16;
                     e = lit[bits & litMask];
+                    refill();
+                    *out++ = static_cast<uint8_t>(byte);
                     continue;
                 }
                 if (e & OtherFlag) {
-                    if (e & EndFlag) {
-                        consume(e & 63);
-                        rc = 1;
-                    } else {
-                        rc = -1;
-                    }
+                    rc = e & EndFlag ? 1 : -1;
                     break;
                 }
             }
-            // A length: base plus extra bits, all consumed at once.
-            uint64_t saved = bits;
-            consume(e & 63);
+            // A length: base plus extra bits, all consumed already.
             const uint32_t length = (e >> 16 & 0x1FF) + ExtraBits(saved, e);
 
             e = dist[bits & distMask];
+            // the distance's bits (root 8, sub-table 7, extra 13) and the next lookup (11)
+            if (static_cast<uint8_t>(count) < 8 + 7 + 13 + LitRootBits)
+                refill();
             if (e & DistOtherFlag) {
                 const uint32_t subBits = e >> 8 & 0xFF;
                 if (subBits == 0) {
                     rc = -1; // invalid code
                     break;
                 }
-                consume(DistRootBits);
+                bits >>= DistRootBits;
+                count -= DistRootBits;
                 e = dist[(e >> 16 & 0x7FFF) + (bits & ((1u << subBits) - 1))];
                 if (e & DistOtherFlag) {
                     rc = -1;
                     break;
                 }
             }
-            saved = bits;
-            consume(e & 63);
+            consume(e);
             const uint32_t distance = (e >> 16 & 0x7FFF) + ExtraBits(saved, e);
             if (distance > static_cast<size_t>(out - outStart)) {
                 rc = -1; // reaches before the output: the ordinary path reads its zeroed window
                 break;
             }
+            // the next round's lookup and refill go ahead of the copy
+            e = lit[bits & litMask];
+            refill();
             uint8_t* const dst = out;
             out += length;
-            const bool more = in < inFastEnd && out < outFastEnd;
-            if (more) {
-                // the next round's refill and lookup go ahead of the copy
-                refill();
-                e = lit[bits & litMask];
-            }
             CopyMatch(dst, length, distance);
-            if (!more)
-                break;
+        } while (in < inFastEnd && out < outFastEnd);
+        if (rc == 0) {
+            // Stopped at a round's end: the slot looked up is not consumed. A
+            // refill moved `in` on by whole bytes only, so the bits above
+            // `count` are still the stream's following bits.
         }
         R.In = in;
         R.Bits = bits;
-        R.Count = count;
+        R.Count = count & 0xFF;
         Out = out;
         return rc;
     }
