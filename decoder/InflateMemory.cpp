@@ -464,8 +464,10 @@ private:
     {
         constexpr uint64_t litMask = (1u << LitRootBits) - 1;
         constexpr uint64_t distMask = (1u << DistRootBits) - 1;
-        // A round refills at most twice: each loads 8 bytes and moves on 7 at most.
-        const uint8_t* const inFastEnd = R.End - std::min<std::ptrdiff_t>(R.End - R.In, 16);
+        // A round refills at most twice after the test that lets it run, and the
+        // first round also follows the refill before the loop: each loads 8 bytes
+        // and moves on by 7 at most.
+        const uint8_t* const inFastEnd = R.End - std::min<std::ptrdiff_t>(R.End - R.In, 24);
         uint8_t* const outFastEnd = OutEnd - std::min<std::ptrdiff_t>(OutEnd - OutStart, RoundRoom);
         const uint8_t* in = R.In;
         uint64_t bits = R.Bits;
@@ -566,11 +568,8 @@ private:
             out += length;
             CopyMatch(dst, length, distance);
         } while (in < inFastEnd && out < outFastEnd);
-        if (rc == 0) {
-            // Stopped at a round's end: the slot looked up is not consumed. A
-            // refill moved `in` on by whole bytes only, so the bits above
-            // `count` are still the stream's following bits.
-        }
+        // At a round's end the slot looked up is not consumed yet: the careful
+        // loop looks it up again.
         R.In = in;
         R.Bits = bits;
         R.Count = count & 0xFF;

@@ -136,6 +136,34 @@ TEST(InflateFast, SameAsPlainOnZlibStreams)
     }
 }
 
+// Short streams whose archive ends a few bytes after them: the fast loops load
+// the input eight bytes at a time and must stay within it (the sanitizer build
+// reports a load past the end). The fuzz target found an 8-byte input that did.
+TEST(InflateFast, ShortStreamsNearTheEndOfTheArchive)
+{
+    std::mt19937 rng(7);
+    for (size_t size : {1, 19, 40, 90, 300}) {
+        const std::vector<uint8_t> plain = MakeInput(rng, 0, size);
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+            const std::vector<uint8_t> data = ZlibDeflate(plain, 9, strategy);
+            for (size_t after = 0; after <= 40; ++after) {
+                SCOPED_TRACE("size " + std::to_string(size) + ", " + std::to_string(after) + " bytes after");
+                fuzzinflate::TEntryShape shape;
+                shape.After.assign(after, 0x50);
+                EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
+            }
+        }
+    }
+    // the input that the fuzz target found
+    const std::vector<uint8_t> found = {0x32, 0x3e, 0x36, 0x30};
+    fuzzinflate::TEntryShape shape;
+    shape.DeclaredSize = 0x34EF;
+    shape.LimitShift = -1;
+    shape.After.assign(14, 0x50);
+    shape.CrcOfOutput = false;
+    EXPECT_EQ(fuzzinflate::ComparePaths(found, shape), "");
+}
+
 TEST(InflateFast, SameAsPlainOnMutatedStreams)
 {
     std::mt19937 rng(7);
