@@ -237,16 +237,27 @@ struct TReader {
     uint64_t Bits = 0;
     uint32_t Count = 0;
 
-    // Byte by byte up to n bits (n <= 56); false when the bytes run out.
-    bool Ensure(uint32_t n) noexcept
+    // Loads bytes until 56 bits or more are held, or the input runs out: eight
+    // at once while eight are left, which leaves stream bits above `count` too.
+    void Fill() noexcept
     {
-        while (Count < n) {
-            if (In == End)
-                return false;
+        if (End - In >= 8) {
+            Bits |= LoadLe64(In) << Count;
+            In += (63 - Count) >> 3;
+            Count |= 56;
+            return;
+        }
+        while (Count < 56 && In < End) {
             Bits |= static_cast<uint64_t>(*In++) << Count;
             Count += 8;
         }
-        return true;
+    }
+    // False when fewer than n bits (n <= 56) are left in the input.
+    bool Ensure(uint32_t n) noexcept
+    {
+        if (Count < n)
+            Fill();
+        return Count >= n;
     }
     uint32_t Take(uint32_t n) noexcept
     {
@@ -389,18 +400,19 @@ private:
 
     bool Dynamic() noexcept
     {
-        if (!R.Ensure(14))
+        TReader r = R; // in registers while the code lengths are read
+        if (!r.Ensure(14))
             return false;
-        const uint32_t litCount = R.Take(5) + 257;
-        const uint32_t distCount = R.Take(5) + 1;
-        const uint32_t lengthCodes = R.Take(4) + 4;
+        const uint32_t litCount = r.Take(5) + 257;
+        const uint32_t distCount = r.Take(5) + 1;
+        const uint32_t lengthCodes = r.Take(4) + 4;
         if (litCount > 286 || distCount > 30)
             return false; // symbols that are invalid anyway; the ordinary path decides
         uint8_t lengths[288 + 32] = {};
         for (uint32_t i = 0; i < lengthCodes; ++i) {
-            if (!R.Ensure(3))
+            if (!r.Ensure(3))
                 return false;
-            lengths[CodeLengthOrder[i]] = static_cast<uint8_t>(R.Take(3));
+            lengths[CodeLengthOrder[i]] = static_cast<uint8_t>(r.Take(3));
         }
         uint32_t clTable[1u << CodeLengthBits];
         if (!BuildTable(lengths, 19, TCodeKind::CodeLength, CodeLengthBits, true, clTable, 1u << CodeLengthBits))
@@ -411,10 +423,10 @@ private:
         uint32_t i = 0;
         uint8_t previous = 0;
         while (i < total) {
-            if (!R.Ensure(14)) // 7 code bits and 7 repeat bits
+            if (!r.Ensure(14)) // 7 code bits and 7 repeat bits
                 return false;
-            const uint32_t e = clTable[R.Bits & ((1u << CodeLengthBits) - 1)];
-            R.Take(e & 0xFF);
+            const uint32_t e = clTable[r.Bits & ((1u << CodeLengthBits) - 1)];
+            r.Take(e & 0xFF);
             const uint32_t symbol = e >> 16;
             if (symbol < 16) {
                 lengths[i++] = previous = static_cast<uint8_t>(symbol);
@@ -423,12 +435,12 @@ private:
             uint32_t repeat;
             uint8_t value = 0;
             if (symbol == 16) {
-                repeat = 3 + R.Take(2);
+                repeat = 3 + r.Take(2);
                 value = previous;
             } else if (symbol == 17) {
-                repeat = 3 + R.Take(3);
+                repeat = 3 + r.Take(3);
             } else {
-                repeat = 11 + R.Take(7);
+                repeat = 11 + r.Take(7);
             }
             previous = value;
             if (i + repeat > total)
@@ -436,6 +448,7 @@ private:
             std::fill(lengths + i, lengths + i + repeat, value);
             i += repeat;
         }
+        R = r;
         // the literal/length code must be complete; the distance code may be incomplete
         if (!BuildTable(lengths, litCount, TCodeKind::LitLen, LitRootBits, true, Tables.Lit, LitTableSize))
             return false;
@@ -602,62 +615,74 @@ private:
     }
 
     // The same one symbol at a time, with every bound checked: the end of a block
-    // near the end of the input or of the output.
+    // near the end of the input or of the output. The reader and the output
+    // position are copied to locals: the byte stores could otherwise change the
+    // members for all the compiler knows.
     bool CodesCarefully(const uint32_t* lit, const uint32_t* dist) noexcept
+    {
+        TReader r = R;
+        uint8_t* out = Out;
+        const bool ok = CodesCarefully(r, out, lit, dist);
+        R = r;
+        Out = out;
+        return ok;
+    }
+
+    bool CodesCarefully(TReader& r, uint8_t*& out, const uint32_t* lit, const uint32_t* dist) const noexcept
     {
         for (;;) {
             // The block-by-block decoder looks up to 15 bits ahead for a symbol:
             // those bits must lie in what the input offers, or it would run out.
-            R.Ensure(48);
-            if (R.Count < MaxCodeLength)
+            r.Fill();
+            if (r.Count < MaxCodeLength)
                 return false;
-            uint32_t e = lit[R.Bits & ((1u << LitRootBits) - 1)];
+            uint32_t e = lit[r.Bits & ((1u << LitRootBits) - 1)];
             if ((e & OtherFlag) && (e & LinkFlag)) {
-                R.Take(LitRootBits);
-                e = lit[(e >> 16 & 0xFFF) + (R.Bits & ((1u << (e >> 8 & 0xFF)) - 1))];
+                r.Take(LitRootBits);
+                e = lit[(e >> 16 & 0xFFF) + (r.Bits & ((1u << (e >> 8 & 0xFF)) - 1))];
             }
-            if ((e & 0xFF) > R.Count)
+            if ((e & 0xFF) > r.Count)
                 return false;
             if (e & LitFlag) {
-                if (Out == OutEnd)
+                if (out == OutEnd)
                     return false;
-                R.Take(e & 0xFF);
-                *Out++ = static_cast<uint8_t>(e >> 16);
+                r.Take(e & 0xFF);
+                *out++ = static_cast<uint8_t>(e >> 16);
                 continue;
             }
             if (e & OtherFlag) {
                 if (!(e & EndFlag))
                     return false;
-                R.Take(e & 0xFF);
+                r.Take(e & 0xFF);
                 return true;
             }
             const uint32_t codeBits = e >> 8 & 0xFF;
-            R.Take(codeBits);
-            const uint32_t length = (e >> 16 & 0x1FF) + R.Take((e & 0xFF) - codeBits);
+            r.Take(codeBits);
+            const uint32_t length = (e >> 16 & 0x1FF) + r.Take((e & 0xFF) - codeBits);
 
-            if (R.Count < MaxCodeLength)
+            if (r.Count < MaxCodeLength)
                 return false;
-            e = dist[R.Bits & ((1u << DistRootBits) - 1)];
+            e = dist[r.Bits & ((1u << DistRootBits) - 1)];
             if (e & DistOtherFlag) {
                 const uint32_t subBits = e >> 8 & 0xFF;
                 if (subBits == 0)
                     return false;
-                R.Take(DistRootBits);
-                e = dist[(e >> 16 & 0x7FFF) + (R.Bits & ((1u << subBits) - 1))];
+                r.Take(DistRootBits);
+                e = dist[(e >> 16 & 0x7FFF) + (r.Bits & ((1u << subBits) - 1))];
                 if (e & DistOtherFlag)
                     return false;
             }
-            if ((e & 0xFF) > R.Count)
+            if ((e & 0xFF) > r.Count)
                 return false;
             const uint32_t distCode = e >> 8 & 0xFF;
-            R.Take(distCode);
-            const uint32_t distance = (e >> 16 & 0x7FFF) + R.Take((e & 0xFF) - distCode);
-            if (distance > static_cast<size_t>(Out - OutStart) || length > static_cast<size_t>(OutEnd - Out))
+            r.Take(distCode);
+            const uint32_t distance = (e >> 16 & 0x7FFF) + r.Take((e & 0xFF) - distCode);
+            if (distance > static_cast<size_t>(out - OutStart) || length > static_cast<size_t>(OutEnd - out))
                 return false;
-            const uint8_t* src = Out - distance;
+            const uint8_t* src = out - distance;
             for (uint32_t i = 0; i < length; ++i)
-                Out[i] = src[i];
-            Out += length;
+                out[i] = src[i];
+            out += length;
         }
     }
 };
