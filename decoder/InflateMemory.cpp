@@ -40,7 +40,7 @@ constexpr uint32_t LitFlag = 1u << 31;       // a literal: the byte is bits 16..
 constexpr uint32_t OtherFlag = 1u << 30;     // a link, the end of block or an invalid code
 constexpr uint32_t LinkFlag = 1u << 29;      // with OtherFlag: a sub-table
 constexpr uint32_t EndFlag = 1u << 28;       // with OtherFlag: the end of the block
-constexpr uint32_t DistOtherFlag = 1u << 31; // a link (sub-table width > 0) or an invalid code (width 0)
+constexpr uint32_t DistOtherFlag = 1u << 31; // a link (sub-table offset > 0) or an invalid code (offset 0)
 
 constexpr uint32_t LitRootBits = 11;
 constexpr uint32_t DistRootBits = 8;
@@ -86,28 +86,31 @@ inline uint32_t Reverse(uint32_t code, uint32_t length) noexcept
 
 enum class TCodeKind { LitLen, Dist, CodeLength };
 
-// The slot of symbol `v` whose code is `length` bits long.
-inline uint32_t SymbolSlot(TCodeKind kind, uint32_t v, uint32_t length) noexcept
+// The slot of each symbol without its code length: the slot of symbol v whose
+// code is n bits long is Parts[v] + (n << 8 | n).
+struct TSlotParts {
+    uint32_t LitLen[288];
+    uint32_t Dist[32];
+    uint32_t CodeLength[19];
+};
+
+constexpr TSlotParts MakeSlotParts()
 {
-    switch (kind) {
-    case TCodeKind::LitLen:
-        if (v < 256)
-            return LitFlag | v << 16 | length << 8 | length;
-        if (v == 256)
-            return OtherFlag | EndFlag | length << 8 | length;
-        if (v < 286) {
-            const uint32_t extra = LengthExtra[v - 257];
-            return static_cast<uint32_t>(LengthBase[v - 257]) << 16 | length << 8 | (length + extra);
-        }
-        return OtherFlag | length << 8 | length; // 286, 287: invalid
-    case TCodeKind::Dist:
-        if (v < 30)
-            return static_cast<uint32_t>(DistBase[v]) << 16 | length << 8 | (length + DistExtra[v]);
-        return DistOtherFlag | length; // 30, 31: invalid
-    default:
-        return v << 16 | length << 8 | length;
-    }
+    TSlotParts p{};
+    for (uint32_t v = 0; v < 256; ++v)
+        p.LitLen[v] = LitFlag | v << 16;
+    p.LitLen[256] = OtherFlag | EndFlag;
+    for (uint32_t v = 257; v < 286; ++v)
+        p.LitLen[v] = static_cast<uint32_t>(LengthBase[v - 257]) << 16 | LengthExtra[v - 257];
+    p.LitLen[286] = p.LitLen[287] = OtherFlag; // invalid
+    for (uint32_t v = 0; v < 30; ++v)
+        p.Dist[v] = static_cast<uint32_t>(DistBase[v]) << 16 | DistExtra[v];
+    p.Dist[30] = p.Dist[31] = DistOtherFlag; // invalid: a "link" to offset 0
+    for (uint32_t v = 0; v < 19; ++v)
+        p.CodeLength[v] = v << 16;
+    return p;
 }
+constexpr TSlotParts SlotParts = MakeSlotParts();
 
 // Fills `table` (root width rootBits, sub-tables after the root) for the code
 // lengths; slots of unused codes are invalid. False when the code cannot serve
@@ -115,10 +118,29 @@ inline uint32_t SymbolSlot(TCodeKind kind, uint32_t v, uint32_t length) noexcept
 bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t rootBits, bool complete,
                 uint32_t* table, uint32_t tableSize) noexcept
 {
-    uint32_t lengthCount[MaxCodeLength + 1] = {};
-    for (uint32_t v = 0; v < count; ++v)
-        ++lengthCount[lengths[v]];
-    lengthCount[0] = 0;
+    const uint32_t* const parts = kind == TCodeKind::LitLen ? SlotParts.LitLen
+                                  : kind == TCodeKind::Dist ? SlotParts.Dist
+                                                            : SlotParts.CodeLength;
+    // Counting and sorting go through four quarters of the symbols side by side:
+    // in a single pass, a count bumped by a run of equal lengths waits for its
+    // own store every time.
+    constexpr uint32_t Lanes = 4;
+    const uint32_t quarter = count / Lanes;
+    const uint8_t* const quarters[Lanes] = {lengths, lengths + quarter, lengths + 2 * quarter,
+                                            lengths + 3 * quarter};
+    uint32_t laneCount[Lanes][MaxCodeLength + 1] = {};
+    for (uint32_t i = 0; i < quarter; ++i) {
+        ++laneCount[0][quarters[0][i]];
+        ++laneCount[1][quarters[1][i]];
+        ++laneCount[2][quarters[2][i]];
+        ++laneCount[3][quarters[3][i]];
+    }
+    for (uint32_t v = Lanes * quarter; v < count; ++v) // the last quarter's tail
+        ++laneCount[Lanes - 1][lengths[v]];
+    uint32_t lengthCount[MaxCodeLength + 1];
+    for (uint32_t n = 0; n <= MaxCodeLength; ++n)
+        lengthCount[n] = laneCount[0][n] + laneCount[1][n] + laneCount[2][n] + laneCount[3][n];
+
     int32_t left = 1;
     uint32_t longest = 0;
     for (uint32_t n = 1; n <= MaxCodeLength; ++n) {
@@ -131,14 +153,28 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
     if (longest == 0 || (complete && left != 0))
         return false;
 
-    // Symbols in code order, and the first code of each length.
-    uint16_t ordered[288];
-    uint32_t offsets[MaxCodeLength + 2] = {};
+    // Slot parts in code order: by length, then by symbol, each quarter after the
+    // ones before it. Unused symbols (length 0) go after all the others.
+    uint32_t ordered[288];
+    uint32_t next[Lanes][MaxCodeLength + 1];
+    uint32_t position = 0;
     for (uint32_t n = 1; n <= MaxCodeLength; ++n)
-        offsets[n + 1] = offsets[n] + lengthCount[n];
-    for (uint32_t v = 0; v < count; ++v)
-        if (lengths[v])
-            ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
+        for (uint32_t k = 0; k < Lanes; ++k) {
+            next[k][n] = position;
+            position += laneCount[k][n];
+        }
+    for (uint32_t k = 0; k < Lanes; ++k) {
+        next[k][0] = position;
+        position += laneCount[k][0];
+    }
+    for (uint32_t i = 0; i < quarter; ++i) {
+        ordered[next[0][quarters[0][i]]++] = parts[i];
+        ordered[next[1][quarters[1][i]]++] = parts[quarter + i];
+        ordered[next[2][quarters[2][i]]++] = parts[2 * quarter + i];
+        ordered[next[3][quarters[3][i]]++] = parts[3 * quarter + i];
+    }
+    for (uint32_t v = Lanes * quarter; v < count; ++v)
+        ordered[next[Lanes - 1][lengths[v]]++] = parts[v];
 
     const uint32_t invalid = kind == TCodeKind::Dist ? DistOtherFlag : OtherFlag;
     const uint32_t rootSize = 1u << rootBits;
@@ -156,7 +192,7 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
         std::memcpy(table + filled, table, filled * sizeof(uint32_t));
         filled *= 2;
         for (uint32_t k = lengthCount[length]; k > 0; --k, ++p, ++code)
-            table[Reverse(code, length)] = SymbolSlot(kind, ordered[p], length);
+            table[Reverse(code, length)] = ordered[p] + (length << 8 | length);
         code <<= 1;
     }
     for (; filled < rootSize; filled *= 2)
@@ -192,7 +228,7 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
                 const uint32_t flags = kind == TCodeKind::Dist ? DistOtherFlag : OtherFlag | LinkFlag;
                 table[prefix] = flags | subStart << 16 | subBits << 8 | rootBits;
             }
-            const uint32_t slot = SymbolSlot(kind, ordered[p], length);
+            const uint32_t slot = ordered[p] + (length << 8 | length);
             const uint32_t subLength = length - rootBits;
             const uint32_t subSlot = (slot & ~0xFFFFu) | subLength << 8 | ((slot & 0xFF) - rootBits);
             for (uint32_t i = index >> rootBits; i < (1u << subBits); i += 1u << subLength)
@@ -306,9 +342,11 @@ inline uint32_t ExtraBits(uint64_t saved, uint32_t e) noexcept
     return static_cast<uint32_t>((saved & ~(~uint64_t{0} << (e & 63))) >> (e >> 8 & 63));
 }
 
-// The output room a round of the fast loop may write: the longest match, whose
-// piece copy may write up to 7 bytes past its end (and at least 32 bytes).
-constexpr std::ptrdiff_t RoundRoom = 2 + 258 + 8;
+// The output room a round of the fast loop needs: three literals. A match is
+// copied in pieces where the room allows it (CopyMatch writes up to 7 bytes
+// past its end, and at least 32 bytes), else byte by byte.
+constexpr std::ptrdiff_t RoundRoom = 3;
+constexpr std::ptrdiff_t PieceCopyRoom = 32;
 
 class TMemoryInflater {
 public:
@@ -481,7 +519,8 @@ private:
         // first round also follows the refill before the loop: each loads 8 bytes
         // and moves on by 7 at most.
         const uint8_t* const inFastEnd = R.End - std::min<std::ptrdiff_t>(R.End - R.In, 24);
-        uint8_t* const outFastEnd = OutEnd - std::min<std::ptrdiff_t>(OutEnd - OutStart, RoundRoom);
+        uint8_t* const outEnd = OutEnd;
+        uint8_t* const outFastEnd = outEnd - std::min<std::ptrdiff_t>(outEnd - OutStart, RoundRoom);
         const uint8_t* in = R.In;
         uint64_t bits = R.Bits;
         uint32_t count = R.Count;
@@ -555,14 +594,14 @@ private:
             if (static_cast<uint8_t>(count) < 8 + 7 + 13 + LitRootBits)
                 refill();
             if (e & DistOtherFlag) {
-                const uint32_t subBits = e >> 8 & 0xFF;
-                if (subBits == 0) {
+                const uint32_t subStart = e >> 16 & 0x7FFF;
+                if (subStart == 0) {
                     rc = -1; // invalid code
                     break;
                 }
                 bits >>= DistRootBits;
                 count -= DistRootBits;
-                e = dist[(e >> 16 & 0x7FFF) + (bits & ((1u << subBits) - 1))];
+                e = dist[subStart + (bits & ((1u << (e >> 8 & 0xFF)) - 1))];
                 if (e & DistOtherFlag) {
                     rc = -1;
                     break;
@@ -578,6 +617,18 @@ private:
             e = lit[bits & litMask];
             refill();
             uint8_t* const dst = out;
+            if (outEnd - dst < static_cast<std::ptrdiff_t>(length) + PieceCopyRoom) {
+                // near the end of the output: the match must fit exactly
+                if (length > static_cast<size_t>(outEnd - dst)) {
+                    rc = -1; // more output than declared
+                    break;
+                }
+                out += length;
+                const uint8_t* const src = dst - distance;
+                for (uint32_t i = 0; i < length; ++i)
+                    dst[i] = src[i];
+                continue;
+            }
             out += length;
             CopyMatch(dst, length, distance);
         } while (in < inFastEnd && out < outFastEnd);
@@ -664,11 +715,11 @@ private:
                 return false;
             e = dist[r.Bits & ((1u << DistRootBits) - 1)];
             if (e & DistOtherFlag) {
-                const uint32_t subBits = e >> 8 & 0xFF;
-                if (subBits == 0)
-                    return false;
+                const uint32_t subStart = e >> 16 & 0x7FFF;
+                if (subStart == 0)
+                    return false; // invalid code
                 r.Take(DistRootBits);
-                e = dist[(e >> 16 & 0x7FFF) + (r.Bits & ((1u << subBits) - 1))];
+                e = dist[subStart + (r.Bits & ((1u << (e >> 8 & 0xFF)) - 1))];
                 if (e & DistOtherFlag)
                     return false;
             }
