@@ -227,20 +227,24 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     onLoadZIP.SendText("");
     onAllInfo.SendText("");
     onStatusInfo.SendText("");
-    ListArchive();
-    onLoadZIP.Send(core::TData::FromText(NameList.Text()));
-    onAllInfo.Send(core::TData::FromText(InfoList.Text()));
+    std::string names;
+    std::string details;
+    ListArchive(names, details);
+    onLoadZIP.Send(core::TData::FromText(std::move(names)));
+    // Each receiver of a list takes tens of milliseconds with 65,000 lines: the
+    // window answers between the two.
+    if (keel::TApplication* app = keel::TApplication::Instance(); app != nullptr && app->IsUiThread())
+        app->ProcessMessages();
+    onAllInfo.Send(core::TData::FromText(std::move(details)));
     if (onStatusInfo.IsLinked()) {
         StatusText = FormatSummary(FolderCount, FileCount, AllSize, AllCompressSize, ZipName, Ratio);
         onStatusInfo.SendText(StatusText);
     }
 }
 
-void TWVUnZip::ListArchive()
+void TWVUnZip::ListArchive(std::string& names, std::string& details)
 {
-    NameList.Clear();
     FolderList.Clear();
-    InfoList.Clear();
     FolderSet.clear();
     FileCount = 0;
     FolderCount = 0;
@@ -253,7 +257,8 @@ void TWVUnZip::ListArchive()
     // Any non-zero code ends the walk: the end of the directory and a damaged
     // header alike; what was listed until then stands.
     for (int32_t rc = ZipFirstEntry(ZipStream, Entry); rc == ZipOk; rc = ZipNextEntry(Entry)) {
-        NameList.Add(EscapeName(Entry.EntryName)); // a line break in a name never makes two items
+        names += EscapeName(Entry.EntryName); // a line break in a name never makes two items
+        names += "\r\n";
         AllSize += Entry.Size;
         AllCompressSize += Entry.CompressSize;
         ++FileCount;
@@ -265,7 +270,8 @@ void TWVUnZip::ListArchive()
             FolderList.Add(split.Folder);
             ++FolderCount;
         }
-        InfoList.Add(FormatEntryLine(Entry));
+        details += FormatEntryLine(Entry);
+        details += "\r\n";
     }
     onStateMarquee.SendInt(0);
 }

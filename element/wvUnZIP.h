@@ -88,8 +88,6 @@ public:
     int32_t FileCount = 0;        // file entries of the last listing
     int32_t FolderCount = 0;      // distinct folders of the last listing
     keel::TStringList FolderList; // those folders, in order of first appearance
-    keel::TStringList NameList;   // entry names, in central-directory order
-    keel::TStringList InfoList;   // one detail line per name
     int64_t AllSize = 0;          // sum of the listed uncompressed sizes
     int64_t AllCompressSize = 0;  // sum of the listed compressed sizes
     int32_t Ratio = 0;            // percent saved over the archive, set with the summary
@@ -125,7 +123,9 @@ private:
     void HoldArchive(keel::TStream* stream);
     // The stream input of doLoadZip in Stream mode; nullptr when there is none.
     keel::TStream* ReadStreamInput(core::TData& request);
-    void ListArchive();
+    // Walks the directory: counts, folders, and the two lists as texts, each line
+    // followed by CR LF (entry names; one detail line per name).
+    void ListArchive(std::string& names, std::string& details);
     void StartLoad();
 
     // ---- worker thread ----

@@ -174,8 +174,9 @@ bool ListOnce(const std::string& archive, int files, double& seconds)
     const TClock::time_point start = TClock::now();
     c.UnZip->doLoadZip(path, 0);
     seconds = bench::Seconds(TClock::now() - start);
-    return c.Errors->Text.empty() && c.UnZip->FileCount == files && c.UnZip->InfoList.Count() == files &&
-           !c.Status->Text.empty() && c.Details->Text.size() > c.Names->Text.size();
+    return c.Errors->Text.empty() && c.UnZip->FileCount == files &&
+           std::count(c.Details->Text.begin(), c.Details->Text.end(), '\n') == files && !c.Status->Text.empty() &&
+           c.Details->Text.size() > c.Names->Text.size();
 }
 
 // Ends the window thread's loop when the extraction's last progress value (0) comes.

@@ -10,8 +10,7 @@ TWVStrList::TWVStrList()
 
 void TWVStrList::doText(core::TData& value, uint16_t)
 {
-    std::string scratch;
-    Items.SetText(value.TextView(scratch));
+    Items.Assign(value.Kind == core::TDataKind::Text ? std::move(value.Str) : value.ToText());
 }
 
 void TWVStrList::doClear(core::TData&, uint16_t)
@@ -41,5 +40,5 @@ void TWVStrList::LoadFile()
         return;
     std::string text(static_cast<size_t>(file.Size()), '\0');
     text.resize(static_cast<size_t>(file.Read(text.data(), static_cast<int32_t>(text.size()))));
-    Items.SetText(text);
+    Items.Assign(std::move(text));
 }

@@ -1,8 +1,10 @@
 // StrList: a list of texts. doText replaces it by the lines of a text; the Array
-// value source lends a read-only view of it (item k as a text, k from 0).
+// value source lends a read-only view of it (item k as a text, k from 0). The list
+// is kept as the text itself with where its lines lie: 65,000 lines cost no string
+// each.
 #pragma once
 #include "core/Points.h"
-#include "keel/StringList.h"
+#include "keel/TextLines.h"
 
 #include <string>
 
@@ -14,25 +16,24 @@ public:
     TWVStrList();
 
     // Points
+    // Takes a text value over (the receiver's right): no copy of megabytes.
     void doText(core::TData& value, uint16_t index);
     void doClear(core::TData& value, uint16_t index);
     // Value source: the list as an array (valid while this element lives).
     void Array(core::TData& out, uint16_t index);
 
-    const keel::TStringList& List() const { return Items; }
-
 private:
     class TView final : public core::TArray {
     public:
-        explicit TView(const keel::TStringList& items) : Items(items) {}
+        explicit TView(const keel::TTextLines& items) : Items(items) {}
         int32_t Count() override { return Items.Count(); }
         bool Item(int32_t index, core::TData& out) override;
 
     private:
-        const keel::TStringList& Items;
+        const keel::TTextLines& Items;
     };
 
-    keel::TStringList Items;
+    keel::TTextLines Items;
     TView View{Items};
 
     void LoadFile();

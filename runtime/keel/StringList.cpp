@@ -1,5 +1,6 @@
 // Joining and splitting of string lists.
 #include "keel/StringList.h"
+#include "keel/TextLines.h"
 
 #include <algorithm>
 
@@ -33,18 +34,7 @@ void TStringList::SetText(std::string_view text)
     // One allocation for the list: lines end in LF, CR LF or CR alike.
     Items.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
                   static_cast<size_t>(std::count(text.begin(), text.end(), '\r')) + 1);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            Items.emplace_back(text.substr(pos));
-            return;
-        }
-        Items.emplace_back(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (text[end] == '\r' && pos < text.size() && text[pos] == '\n')
-            ++pos; // CR LF is one line end
-    }
+    SplitLines(text, [&](std::string_view line) { Items.emplace_back(line); });
 }
 
 } // namespace keel

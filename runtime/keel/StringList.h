@@ -20,9 +20,7 @@ public:
 
     // Items in order, each followed by "\r\n"; "" for an empty list.
     std::string Text() const;
-    // Replaces the items by the lines of text. A line ends at CR LF, at a lone CR
-    // or at a lone LF; a last line without an ending counts, an empty text gives
-    // no items, and "a\r\n" gives the one item "a".
+    // Replaces the items by the lines of text, as SplitLines finds them.
     void SetText(std::string_view text);
 
     const std::vector<std::string>& Vector() const { return Items; }

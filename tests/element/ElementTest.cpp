@@ -163,13 +163,13 @@ TEST_F(Listing, WithoutALinkOnLoadZIPTheArchiveIsTestedButNotListed)
     EXPECT_EQ(rig.Log->Got, Lines{"onError: Error Accessing file"});
 }
 
-TEST_F(Listing, LetsTheWindowSystemInAfterEveryHundredthEntry)
+TEST_F(Listing, LetsTheWindowSystemInAfterEveryHundredthEntryAndBetweenTheLists)
 {
     keel::TApplication app;
     const struct {
         int entries;
-        int64_t passes;
-    } cases[] = {{99, 0}, {100, 1}, {250, 2}, {300, 3}};
+        int64_t passes; // one per hundred entries walked, and one between the names and the details
+    } cases[] = {{99, 1}, {100, 2}, {250, 3}, {300, 4}};
     const fs::path dir = ThisTestDir();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);

@@ -146,6 +146,7 @@ TEST_F(DataElements, ArrayEnumLetsTheWindowSystemInAfterEveryHundredthItem)
     EXPECT_EQ(table.Got.size(), 100u);
 
     // Off the window thread nothing is processed.
+    lines = linesOf(250); // the list took the first text over
     list.doText(lines, 0);
     table.Got.clear();
     const int64_t before = app.ProcessMessagesCount();
