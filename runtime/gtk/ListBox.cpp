@@ -1,4 +1,6 @@
-// The list box: a GtkListView over the row model, one label per visible row.
+// The list box: a GtkListView over the row model, one label per visible row. The
+// model holds the core's bytes; a row is made UTF-8 when it comes into sight, so a
+// list of 65,000 names is taken over in one copy.
 #include "gtk/Native.h"
 #include "gtk/RowModel.h"
 
@@ -18,7 +20,7 @@ void BindLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
 {
     const auto* list = static_cast<TNativeControl*>(data);
     const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
-    gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), list->Rows->Cell(row, 0).c_str());
+    gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), ToUtf8Path(list->Rows->Cell(row, 0)).c_str());
 }
 
 void SelectionMoved(GtkSingleSelection* selection, GParamSpec*, gpointer data)
@@ -68,13 +70,9 @@ void MakeListBox(TNativeControl& control, const TControlDesc&)
 
 void ListSetItems(TNativeControl& list, const std::vector<std::string>& items)
 {
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(items.size());
-    for (const std::string& item : items)
-        rows.push_back({ToUtf8Path(item)});
     list.Refilling = true; // clearing the selection is no move of the user's
     gtk_single_selection_set_selected(list.Selection, GTK_INVALID_LIST_POSITION);
-    list.Rows->Replace(std::move(rows));
+    list.Rows->Replace(items);
     list.Refilling = false;
 }
 

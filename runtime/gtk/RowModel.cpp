@@ -1,6 +1,9 @@
 // A GListModel over a vector of text rows, with item objects made on demand.
 #include "gtk/RowModel.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ui::gtk {
 
 namespace {
@@ -26,7 +29,8 @@ GType RowType()
 }
 
 struct TRows {
-    std::vector<std::vector<std::string>> Cells;
+    std::vector<std::string> Cells; // row after row, Width cells each
+    size_t Width = 1;
     std::vector<GObject*> Items; // made when asked for, one per shown row
     guint Shown = 0;             // rows the views know of
 };
@@ -42,6 +46,11 @@ struct QlnRowsClass {
 TRows& RowsOf(gpointer model)
 {
     return *static_cast<QlnRows*>(model)->Rows;
+}
+
+size_t RowCount(const TRows& rows)
+{
+    return rows.Cells.size() / rows.Width;
 }
 
 GType ItemType(GListModel*)
@@ -136,13 +145,27 @@ guint TRowModel::RowOf(gpointer item)
     return static_cast<QlnRow*>(item)->Index;
 }
 
-void TRowModel::Replace(std::vector<std::vector<std::string>> cells)
+void TRowModel::SetWidth(size_t width)
+{
+    TRows& rows = RowsOf(Model_);
+    if (width == 0 || width == rows.Width)
+        return;
+    std::vector<std::string> cells(RowCount(rows) * width);
+    for (size_t row = 0; row < RowCount(rows); ++row)
+        for (size_t column = 0; column < std::min(width, rows.Width); ++column)
+            cells[row * width + column] = std::move(rows.Cells[row * rows.Width + column]);
+    rows.Cells = std::move(cells);
+    rows.Width = width;
+}
+
+void TRowModel::Replace(std::vector<std::string> cells)
 {
     TRows& rows = RowsOf(Model_);
     const guint removed = rows.Shown;
     DropItems(rows, 0, rows.Items.size());
     rows.Cells = std::move(cells);
-    rows.Shown = static_cast<guint>(rows.Cells.size());
+    rows.Cells.resize(RowCount(rows) * rows.Width); // a last row cut short is dropped
+    rows.Shown = static_cast<guint>(RowCount(rows));
     rows.Items.assign(rows.Shown, nullptr);
     if (removed != 0 || rows.Shown != 0)
         g_list_model_items_changed(Model_, 0, removed, rows.Shown);
@@ -150,7 +173,9 @@ void TRowModel::Replace(std::vector<std::vector<std::string>> cells)
 
 void TRowModel::Append(std::vector<std::string> row)
 {
-    RowsOf(Model_).Cells.push_back(std::move(row));
+    TRows& rows = RowsOf(Model_);
+    row.resize(rows.Width);
+    rows.Cells.insert(rows.Cells.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
     // Each announcement of new rows makes the views lay out again, so while rows
     // pour in they are announced a few times a second, not per burst.
     if (Pending == 0)
@@ -169,7 +194,7 @@ void TRowModel::Flush()
 {
     TRows& rows = RowsOf(Model_);
     const guint shown = rows.Shown;
-    const guint total = static_cast<guint>(rows.Cells.size());
+    const guint total = static_cast<guint>(RowCount(rows));
     if (total == shown)
         return;
     rows.Shown = total;
@@ -190,19 +215,17 @@ guint TRowModel::Count() const
 const std::string& TRowModel::Cell(guint row, size_t column) const
 {
     const TRows& rows = RowsOf(Model_);
-    if (row >= rows.Cells.size() || column >= rows.Cells[row].size())
+    if (row >= RowCount(rows) || column >= rows.Width)
         return Empty;
-    return rows.Cells[row][column];
+    return rows.Cells[row * rows.Width + column];
 }
 
 void TRowModel::SetCell(guint row, size_t column, std::string text)
 {
     TRows& rows = RowsOf(Model_);
-    if (row >= rows.Cells.size())
+    if (row >= RowCount(rows) || column >= rows.Width)
         return;
-    if (column >= rows.Cells[row].size())
-        rows.Cells[row].resize(column + 1);
-    rows.Cells[row][column] = std::move(text);
+    rows.Cells[row * rows.Width + column] = std::move(text);
 }
 
 void TRowModel::Redraw(guint row)

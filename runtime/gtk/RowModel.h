@@ -1,6 +1,6 @@
 // The rows of a list box or table as a GListModel, so that GtkListView and
-// GtkColumnView draw only the rows in sight. The texts stay in one vector; a row's
-// item object is made when a view asks for it. Rows added one by one reach the view
+// GtkColumnView draw only the rows in sight. The cells stay in one vector, row
+// after row; a row's item object is made when a view asks for it. Rows added one by one reach the view
 // in one change, just before it next lays out.
 #pragma once
 #include <gio/gio.h>
@@ -18,8 +18,11 @@ public:
     TRowModel& operator=(const TRowModel&) = delete;
 
     GListModel* Model() const { return Model_; }
-    // UTF-8 cells.
-    void Replace(std::vector<std::vector<std::string>> rows);
+    // Cells per row (1 at first). Rows already held keep their first cells.
+    void SetWidth(size_t width);
+    // cells: Width per row, row after row.
+    void Replace(std::vector<std::string> cells);
+    // A row's cells, cut or padded to Width.
     void Append(std::vector<std::string> row);
     void Clear();
     // Tells the views about rows appended since the last change.

@@ -256,6 +256,7 @@ double ColumnScale(GtkWidget* view)
 void TableAddColumn(TNativeControl& table, std::string_view name, int width)
 {
     auto* column = new TColumn{&table, table.Edit->Columns++};
+    table.Rows->SetWidth(table.Edit->Columns);
     table.Edit->Entries.push_back(nullptr);
     GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
     g_signal_connect_data(
