@@ -13,7 +13,8 @@ public:
 
     // Points
     core::TEvent onEvent1, onEvent2, onEvent3, onEvent4, onEvent5, onEvent6, onEvent7, onEvent8;
-    // Sends the value on onEvent1 .. onEvent<OutCount>, each receiver getting its own copy.
+    // Sends the value on onEvent1 .. onEvent<OutCount>, each receiver getting its own
+    // copy; the last one gets the value itself, as over a direct link.
     void doEvent1(core::TData& value, uint16_t index);
 
 private:

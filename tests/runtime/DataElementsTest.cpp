@@ -69,7 +69,15 @@ TEST_F(DataElements, HubSendsACopyToEachReceiverInOrder)
     TData value = TData::FromText("v");
     hub.doEvent1(value, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"1:v", "2:v", "3:v"}));
-    EXPECT_EQ(value.ToText(), "v");
+    EXPECT_TRUE(value.IsNone()) << "the last receiver took the value itself, as over a direct link";
+
+    // An unlinked event is skipped; the last linked one still takes the value itself.
+    log.clear();
+    core::Unlink(hub.onEvent3);
+    value = TData::FromText("w");
+    hub.doEvent1(value, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"1:w", "2:w"}));
+    EXPECT_EQ(value.ToText(), "w") << "the last event in use is onEvent3, which has no receiver";
 }
 
 TEST_F(DataElements, StrListAndArrayEnumWalkTheLines)
