@@ -5,6 +5,7 @@
 // without a string per line.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,17 +15,36 @@ namespace keel {
 // Calls line(view) for each line of text, in order.
 template <class F> void SplitLines(std::string_view text, F&& line)
 {
+    const char* const begin = text.data();
+    const size_t size = text.size();
+    // Where the next LF is, found once for all lines before it (memchr is fast; a
+    // text of lone CRs must not search to its end again for each line).
+    size_t nextLf = 0;
+    bool lfAhead = true;
+    bool lfKnown = false;
     size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
+    while (pos < size) {
+        if (lfAhead && (!lfKnown || nextLf < pos)) {
+            lfKnown = true;
+            const void* lf = std::memchr(begin + pos, '\n', size - pos);
+            lfAhead = lf != nullptr;
+            nextLf = lfAhead ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : size;
+        }
+        const size_t stop = lfAhead ? nextLf : size;
+        const void* cr = std::memchr(begin + pos, '\r', stop - pos);
+        if (cr != nullptr) {
+            const size_t end = static_cast<size_t>(static_cast<const char*>(cr) - begin);
+            line(text.substr(pos, end - pos));
+            pos = end + 1;
+            if (pos < size && begin[pos] == '\n')
+                ++pos; // CR LF is one line end
+        } else if (lfAhead) {
+            line(text.substr(pos, nextLf - pos));
+            pos = nextLf + 1;
+        } else {
             line(text.substr(pos));
             return;
         }
-        line(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (text[end] == '\r' && pos < text.size() && text[pos] == '\n')
-            ++pos; // CR LF is one line end
     }
 }
 

@@ -1,5 +1,6 @@
 // String lists: the CR LF text form and splitting a text into lines.
 #include "keel/StringList.h"
+#include "keel/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,10 @@ TEST(StringList, SplitsLinesAndJoinsWithCrLf)
         {"empty line kept", "a\r\n\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
         {"only an ending", "\r\n", {""}, "\r\n"},
         {"tabs stay inside a line", "x\ty\r\n", {"x\ty"}, "x\ty\r\n"},
+        {"lone CRs only", "a\rb\rc", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+        {"a last lone CR", "x\r", {"x"}, "x\r\n"},
+        {"CR before CR LF", "\r\r\n", {"", ""}, "\r\n\r\n"},
+        {"CR inside a line that ends in LF", "a\rb\nc", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -29,6 +34,15 @@ TEST(StringList, SplitsLinesAndJoinsWithCrLf)
         list.SetText(c.text);
         EXPECT_EQ(list.Vector(), c.items);
         EXPECT_EQ(list.Text(), c.joined);
+
+        // The text kept whole finds the same lines.
+        keel::TTextLines lines;
+        lines.Assign("old\r\n");
+        lines.Assign(c.text);
+        std::vector<std::string> found;
+        for (int32_t i = 0; i < lines.Count(); ++i)
+            found.emplace_back(lines[i]);
+        EXPECT_EQ(found, c.items);
     }
 }
 
