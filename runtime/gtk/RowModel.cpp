@@ -2,6 +2,7 @@
 #include "gtk/RowModel.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 
 namespace ui::gtk {
@@ -29,7 +30,9 @@ GType RowType()
 }
 
 struct TRows {
-    std::vector<std::string> Cells; // row after row, Width cells each
+    // Row after row, Width cells each. A deque grows by blocks: 65,000 rows added
+    // one by one never move the cells held.
+    std::deque<std::string> Cells;
     size_t Width = 1;
     std::vector<GObject*> Items; // made when asked for, one per shown row
     guint Shown = 0;             // rows the views know of
@@ -126,6 +129,7 @@ GType RowsType()
 const std::string Empty;
 
 constexpr guint FlushIntervalMs = 100; // how often rows that pour in are announced
+constexpr size_t FlushRows = 4096;     // the most rows announced at once while they pour in
 
 } // namespace
 
@@ -150,7 +154,7 @@ void TRowModel::SetWidth(size_t width)
     TRows& rows = RowsOf(Model_);
     if (width == 0 || width == rows.Width)
         return;
-    std::vector<std::string> cells(RowCount(rows) * width);
+    std::deque<std::string> cells(RowCount(rows) * width);
     for (size_t row = 0; row < RowCount(rows); ++row)
         for (size_t column = 0; column < std::min(width, rows.Width); ++column)
             cells[row * width + column] = std::move(rows.Cells[row * rows.Width + column]);
@@ -158,12 +162,12 @@ void TRowModel::SetWidth(size_t width)
     rows.Width = width;
 }
 
-void TRowModel::Replace(std::vector<std::string> cells)
+void TRowModel::Replace(const std::vector<std::string>& cells)
 {
     TRows& rows = RowsOf(Model_);
     const guint removed = rows.Shown;
     DropItems(rows, 0, rows.Items.size());
-    rows.Cells = std::move(cells);
+    rows.Cells.assign(cells.begin(), cells.end());
     rows.Cells.resize(RowCount(rows) * rows.Width); // a last row cut short is dropped
     rows.Shown = static_cast<guint>(RowCount(rows));
     rows.Items.assign(rows.Shown, nullptr);
@@ -177,7 +181,13 @@ void TRowModel::Append(std::vector<std::string> row)
     row.resize(rows.Width);
     rows.Cells.insert(rows.Cells.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
     // Each announcement of new rows makes the views lay out again, so while rows
-    // pour in they are announced a few times a second, not per burst.
+    // pour in they are announced a few times a second, not per burst. But the
+    // views take time for each row announced: a first row shows at once, and no
+    // more than FlushRows wait.
+    if (rows.Shown == 0 || RowCount(rows) - rows.Shown >= FlushRows) {
+        Flush();
+        return;
+    }
     if (Pending == 0)
         Pending = g_timeout_add_full(
             G_PRIORITY_HIGH_IDLE, FlushIntervalMs,

@@ -1,5 +1,5 @@
 // The rows of a list box or table as a GListModel, so that GtkListView and
-// GtkColumnView draw only the rows in sight. The cells stay in one vector, row
+// GtkColumnView draw only the rows in sight. The cells stay in one deque, row
 // after row; a row's item object is made when a view asks for it. Rows added one by one reach the view
 // in one change, just before it next lays out.
 #pragma once
@@ -21,7 +21,7 @@ public:
     // Cells per row (1 at first). Rows already held keep their first cells.
     void SetWidth(size_t width);
     // cells: Width per row, row after row.
-    void Replace(std::vector<std::string> cells);
+    void Replace(const std::vector<std::string>& cells);
     // A row's cells, cut or padded to Width.
     void Append(std::vector<std::string> row);
     void Clear();
