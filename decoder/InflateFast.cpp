@@ -55,7 +55,7 @@ inline void CopyMatchOvershooting(uint8_t* out, uint32_t length, uint32_t distan
             out += 8;
         } while (out < end);
     } else {
-        CopyShortPeriod(out, end, length, distance);
+        CopyShortPeriod(out, end, distance);
     }
 }
 

@@ -126,8 +126,7 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
     // own store every time.
     constexpr uint32_t Lanes = 4;
     const uint32_t quarter = count / Lanes;
-    const uint8_t* const quarters[Lanes] = {lengths, lengths + quarter, lengths + 2 * quarter,
-                                            lengths + 3 * quarter};
+    const uint8_t* const quarters[Lanes] = {lengths, lengths + quarter, lengths + 2 * quarter, lengths + 3 * quarter};
     uint32_t laneCount[Lanes][MaxCodeLength + 1] = {};
     for (uint32_t i = 0; i < quarter; ++i) {
         ++laneCount[0][quarters[0][i]];
@@ -331,7 +330,7 @@ inline void CopyMatch(uint8_t* out, uint32_t length, uint32_t distance) noexcept
             out += 8;
         } while (out < end);
     } else {
-        CopyShortPeriod(out, end, length, distance);
+        CopyShortPeriod(out, end, distance);
     }
 }
 
@@ -587,7 +586,7 @@ private:
                 }
             }
             // A length: base plus extra bits, all consumed already.
-            const uint32_t length = (e >> 16 & 0x1FF) + ExtraBits(saved, e);
+            const uint32_t length = (e >> 16) + ExtraBits(saved, e); // no flags: the base alone
 
             e = dist[bits & distMask];
             // the distance's bits (root 8, sub-table 7, extra 13) and the next lookup (11)
@@ -608,7 +607,7 @@ private:
                 }
             }
             consume(e);
-            const uint32_t distance = (e >> 16 & 0x7FFF) + ExtraBits(saved, e);
+            const uint32_t distance = (e >> 16) + ExtraBits(saved, e);
             if (distance > static_cast<size_t>(out - outStart)) {
                 rc = -1; // reaches before the output: the ordinary path reads its zeroed window
                 break;

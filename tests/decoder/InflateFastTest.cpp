@@ -4,6 +4,7 @@
 #include "../fuzz/InflatePaths.h"
 #include "BitWriter.h"
 #include "InflateTestUtil.h"
+#include "WordCopy.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -162,6 +163,25 @@ TEST(InflateFast, ShortStreamsNearTheEndOfTheArchive)
     shape.After.assign(14, 0x50);
     shape.CrcOfOutput = false;
     EXPECT_EQ(fuzzinflate::ComparePaths(found, shape), "");
+}
+
+// The pattern copy of short distances gives what a byte-by-byte copy gives, for
+// every distance it serves and lengths around its 8-byte pieces.
+TEST(InflateFast, ShortPeriodCopyIsByteCopy)
+{
+    for (uint32_t distance = 2; distance <= 7; ++distance) {
+        for (uint32_t length = 3; length <= 40; ++length) {
+            std::vector<uint8_t> expected(64 + 8, 0xEE);
+            for (uint32_t i = 0; i < distance; ++i)
+                expected[i] = static_cast<uint8_t>(0x31 + i * 7);
+            std::vector<uint8_t> got = expected;
+            for (uint32_t i = 0; i < length; ++i)
+                expected[distance + i] = expected[i];
+            CopyShortPeriod(got.data() + distance, got.data() + distance + length, distance);
+            SCOPED_TRACE("distance " + std::to_string(distance) + ", length " + std::to_string(length));
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + distance + length, expected.begin()));
+        }
+    }
 }
 
 TEST(InflateFast, SameAsPlainOnMutatedStreams)
