@@ -114,7 +114,7 @@ public:
     virtual std::string GetText(THandle control) = 0;
 
     // List and table rows (the list switches redrawing off while it is refilled).
-    virtual void SetListItems(THandle list, const std::vector<std::string>& items) = 0;
+    virtual void SetListItems(THandle list, std::vector<std::string> items) = 0;
     virtual void AddColumn(THandle table, std::string_view name, int width) = 0;
     virtual void AddRow(THandle table, const std::vector<std::string>& cells) = 0;
     virtual void ClearRows(THandle table) = 0;

@@ -3,14 +3,14 @@
 
 void TWVListBox::doText(core::TData& value, uint16_t)
 {
-    std::string scratch;
-    List.SetText(value.TextView(scratch));
+    List.Assign(value.Kind == core::TDataKind::Text ? std::move(value.Str) : value.ToText());
     Show();
 }
 
 void TWVListBox::doAdd(core::TData& value, uint16_t)
 {
-    List.Add(value.ToText());
+    std::string scratch;
+    List.Append(value.TextView(scratch));
     Show();
 }
 
@@ -36,8 +36,13 @@ ui::TControlEvents TWVListBox::Events()
 
 void TWVListBox::Show()
 {
-    if (Realized())
-        UseBackend().SetListItems(Handle(), List.Vector());
+    if (!Realized())
+        return;
+    std::vector<std::string> items;
+    items.reserve(static_cast<size_t>(List.Count()));
+    for (int32_t i = 0; i < List.Count(); ++i)
+        items.emplace_back(List[i]);
+    UseBackend().SetListItems(Handle(), std::move(items));
 }
 
 void TWVListBox::Selected(int32_t item)

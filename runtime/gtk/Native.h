@@ -79,7 +79,7 @@ void MakeProgressBar(TNativeControl& control, const TControlDesc& desc);
 void SetWidgetText(TNativeControl& control, std::string_view text);
 std::string GetWidgetText(TNativeControl& control);
 
-void ListSetItems(TNativeControl& list, const std::vector<std::string>& items);
+void ListSetItems(TNativeControl& list, std::vector<std::string> items);
 void TableAddColumn(TNativeControl& table, std::string_view name, int width);
 void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells);
 void TableClearRows(TNativeControl& table);
@@ -111,7 +111,7 @@ public:
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
     std::string GetText(THandle control) override;
-    void SetListItems(THandle list, const std::vector<std::string>& items) override;
+    void SetListItems(THandle list, std::vector<std::string> items) override;
     void AddColumn(THandle table, std::string_view name, int width) override;
     void AddRow(THandle table, const std::vector<std::string>& cells) override;
     void ClearRows(THandle table) override;

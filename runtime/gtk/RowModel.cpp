@@ -162,12 +162,12 @@ void TRowModel::SetWidth(size_t width)
     rows.Width = width;
 }
 
-void TRowModel::Replace(const std::vector<std::string>& cells)
+void TRowModel::Replace(std::vector<std::string> cells)
 {
     TRows& rows = RowsOf(Model_);
     const guint removed = rows.Shown;
     DropItems(rows, 0, rows.Items.size());
-    rows.Cells.assign(cells.begin(), cells.end());
+    rows.Cells.assign(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     rows.Cells.resize(RowCount(rows) * rows.Width); // a last row cut short is dropped
     rows.Shown = static_cast<guint>(RowCount(rows));
     rows.Items.assign(rows.Shown, nullptr);

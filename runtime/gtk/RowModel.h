@@ -21,7 +21,7 @@ public:
     // Cells per row (1 at first). Rows already held keep their first cells.
     void SetWidth(size_t width);
     // cells: Width per row, row after row.
-    void Replace(const std::vector<std::string>& cells);
+    void Replace(std::vector<std::string> cells);
     // A row's cells, cut or padded to Width.
     void Append(std::vector<std::string> row);
     void Clear();

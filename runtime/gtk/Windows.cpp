@@ -159,8 +159,9 @@ void MakeSplitter(TNativeControl& control, const TControlDesc& desc)
     gtk_widget_set_cursor_from_name(bar, desc.Vertical ? "col-resize" : "row-resize");
     auto* drag = new TSplitterDrag{&control, desc.Vertical};
     GtkGesture* gesture = gtk_gesture_drag_new();
-    g_signal_connect_data(gesture, "drag-begin", G_CALLBACK(SplitterBegin), drag,
-                          [](gpointer data, GClosure*) { delete static_cast<TSplitterDrag*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        gesture, "drag-begin", G_CALLBACK(SplitterBegin), drag,
+        [](gpointer data, GClosure*) { delete static_cast<TSplitterDrag*>(data); }, GConnectFlags(0));
     g_signal_connect(gesture, "drag-update", G_CALLBACK(SplitterUpdate), drag);
     gtk_widget_add_controller(bar, GTK_EVENT_CONTROLLER(gesture));
     control.Outer = control.Inner = bar;
@@ -192,7 +193,6 @@ std::unique_ptr<TBackend> CreateGtkBackend()
 {
     return std::make_unique<TGtkBackend>();
 }
-
 
 TRect TGtkBackend::ScreenSize()
 {
@@ -267,8 +267,8 @@ void TGtkBackend::DestroyControl(THandle control)
         gtk::ProgressStop(*control);
     if (control->Parent != nullptr && control->Parent->StatusBar == control)
         control->Parent->StatusBar = nullptr;
-    if (GtkWidget* parent = gtk_widget_get_parent(control->Outer); parent != nullptr && control->Parent != nullptr &&
-                                                                     parent == control->Parent->Canvas)
+    if (GtkWidget* parent = gtk_widget_get_parent(control->Outer);
+        parent != nullptr && control->Parent != nullptr && parent == control->Parent->Canvas)
         gtk::CanvasRemove(parent, control->Outer);
     if (control->Kind == TControlKind::MainWindow)
         gtk_window_destroy(GTK_WINDOW(control->Outer));
@@ -335,9 +335,9 @@ std::string TGtkBackend::GetText(THandle control)
     return gtk::GetWidgetText(*control);
 }
 
-void TGtkBackend::SetListItems(THandle list, const std::vector<std::string>& items)
+void TGtkBackend::SetListItems(THandle list, std::vector<std::string> items)
 {
-    gtk::ListSetItems(*list, items);
+    gtk::ListSetItems(*list, std::move(items));
 }
 
 void TGtkBackend::AddColumn(THandle table, std::string_view name, int width)

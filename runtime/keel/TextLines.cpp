@@ -13,6 +13,13 @@ void TTextLines::Assign(std::string text)
     });
 }
 
+void TTextLines::Append(std::string_view line)
+{
+    Lines.push_back({Text.size(), line.size()});
+    Text += line;
+    Text += "\r\n";
+}
+
 void TTextLines::Clear()
 {
     Text.clear();

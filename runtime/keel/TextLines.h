@@ -52,6 +52,8 @@ class TTextLines {
 public:
     // Takes text over and finds its lines.
     void Assign(std::string text);
+    // Adds line (which holds no line end) at the end.
+    void Append(std::string_view line);
     void Clear();
     int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
     // Line index (from 0), valid until the next Assign or Clear.

@@ -219,12 +219,12 @@ std::string TNullBackend::GetText(THandle control)
     return control->Text;
 }
 
-void TNullBackend::SetListItems(THandle list, const std::vector<std::string>& items)
+void TNullBackend::SetListItems(THandle list, std::vector<std::string> items)
 {
     Expect(list, {TControlKind::ListBox}, "SetListItems");
-    list->Items = items;
+    list->Items = std::move(items);
     list->Selected = -1;
-    Log("SetListItems " + Name(list) + " " + Join(items, '|'));
+    Log("SetListItems " + Name(list) + " " + Join(list->Items, '|'));
 }
 
 void TNullBackend::AddColumn(THandle table, std::string_view name, int width)

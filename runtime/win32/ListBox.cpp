@@ -51,7 +51,7 @@ HWND CreateListBox(const TControlDesc& desc, HWND parent)
                            b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-void TWin32Backend::SetListItems(THandle list, const std::vector<std::string>& items)
+void TWin32Backend::SetListItems(THandle list, std::vector<std::string> items)
 {
     // A fill still under way is dropped with the items it would have added.
     SendMessageA(list->Hwnd, LB_RESETCONTENT, 0, 0);
@@ -60,7 +60,7 @@ void TWin32Backend::SetListItems(THandle list, const std::vector<std::string>& i
         bytes += item.size() + 1;
     // One allocation for all items instead of one per add.
     SendMessageA(list->Hwnd, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
-    list->PendingItems = items;
+    list->PendingItems = std::move(items);
     list->NextItem = 0;
     AddChunk(*list); // the first screenful at once, the rest from the loop
 }

@@ -24,7 +24,7 @@ public:
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
     std::string GetText(THandle control) override;
-    void SetListItems(THandle list, const std::vector<std::string>& items) override;
+    void SetListItems(THandle list, std::vector<std::string> items) override;
     void AddColumn(THandle table, std::string_view name, int width) override;
     void AddRow(THandle table, const std::vector<std::string>& cells) override;
     void ClearRows(THandle table) override;

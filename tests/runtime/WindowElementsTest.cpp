@@ -172,12 +172,18 @@ TEST_F(WindowElements, ListBoxReplacesItemsAndReportsSelections)
     EXPECT_EQ(Backend.Find(TControlKind::ListBox, 0)->Items, (std::vector<std::string>{"x"}));
 
     TData names = TData::FromText("a\\b.txt\r\nc.txt\r\n");
+    TData sameNames = names;
     byText.doText(names, 0);
-    byIndex.doText(names, 0);
+    byIndex.doText(sameNames, 0); // a list takes its text over
     Backend.Select(byText.Handle(), 1);
     Backend.Select(byIndex.Handle(), 0);
     Backend.Select(byText.Handle(), -1); // selection cleared: nothing to send
     EXPECT_EQ(out.Got, (std::vector<std::string>{"c.txt/0", "0/4"}));
+    TData more = TData::FromText("d.txt");
+    byText.doAdd(more, 0);
+    EXPECT_EQ(Backend.Find(TControlKind::ListBox, 0)->Items, (std::vector<std::string>{"a\\b.txt", "c.txt", "d.txt"}));
+    Backend.Select(byText.Handle(), 2);
+    EXPECT_EQ(out.Got.back(), "d.txt/0");
     TData empty = TData::FromText("");
     byText.doText(empty, 0);
     EXPECT_TRUE(Backend.Find(TControlKind::ListBox, 0)->Items.empty());
