@@ -130,6 +130,9 @@ const std::string Empty;
 
 constexpr guint FlushIntervalMs = 100; // how often rows that pour in are announced
 constexpr size_t FlushRows = 4096;     // the most rows announced at once while they pour in
+constexpr guint ViewRows = 256;        // about the rows a view makes widgets for, and a few
+constexpr size_t GrowRows = 32;        // rows announced at a time until a view has them
+constexpr guint GrowIntervalMs = 20;   // and how often
 
 } // namespace
 
@@ -181,31 +184,42 @@ void TRowModel::Append(std::vector<std::string> row)
     row.resize(rows.Width);
     rows.Cells.insert(rows.Cells.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
     // Each announcement of new rows makes the views lay out again, so while rows
-    // pour in they are announced a few times a second, not per burst. But the
-    // views take time for each row announced: a first row shows at once, and no
-    // more than FlushRows wait.
-    if (rows.Shown == 0 || RowCount(rows) - rows.Shown >= FlushRows) {
-        Flush();
+    // pour in they are announced a few times a second, not per burst. The first row
+    // shows at once. A view makes widgets for up to about 200 rows, which costs
+    // time per row: until it has them, rows are announced a few dozen at a time.
+    // After that no more than FlushRows wait.
+    if (rows.Shown == 0 || (rows.Shown >= ViewRows && RowCount(rows) - rows.Shown >= FlushRows)) {
+        Flush(RowCount(rows));
         return;
     }
-    if (Pending == 0)
-        Pending = g_timeout_add_full(
-            G_PRIORITY_HIGH_IDLE, FlushIntervalMs,
-            [](gpointer self) -> gboolean {
-                auto* model = static_cast<TRowModel*>(self);
-                model->Pending = 0;
-                model->Flush();
-                return G_SOURCE_REMOVE;
-            },
-            this, nullptr);
+    ScheduleFlush();
 }
 
-void TRowModel::Flush()
+void TRowModel::ScheduleFlush()
+{
+    if (Pending != 0)
+        return;
+    const bool growing = RowsOf(Model_).Shown < ViewRows;
+    Pending = g_timeout_add_full(
+        G_PRIORITY_HIGH_IDLE, growing ? GrowIntervalMs : FlushIntervalMs,
+        [](gpointer self) -> gboolean {
+            auto* model = static_cast<TRowModel*>(self);
+            model->Pending = 0;
+            TRows& rows = RowsOf(model->Model_);
+            model->Flush(rows.Shown < ViewRows ? GrowRows : RowCount(rows));
+            if (RowCount(rows) > rows.Shown)
+                model->ScheduleFlush();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void TRowModel::Flush(size_t most)
 {
     TRows& rows = RowsOf(Model_);
     const guint shown = rows.Shown;
-    const guint total = static_cast<guint>(RowCount(rows));
-    if (total == shown)
+    const guint total = static_cast<guint>(std::min(RowCount(rows), shown + most));
+    if (total <= shown)
         return;
     rows.Shown = total;
     rows.Items.resize(total, nullptr);

@@ -25,8 +25,8 @@ public:
     // A row's cells, cut or padded to Width.
     void Append(std::vector<std::string> row);
     void Clear();
-    // Tells the views about rows appended since the last change.
-    void Flush();
+    // Tells the views about up to most rows appended since the last change.
+    void Flush(size_t most);
     guint Count() const;
     const std::string& Cell(guint row, size_t column) const;
     void SetCell(guint row, size_t column, std::string text);
@@ -39,6 +39,7 @@ public:
 private:
     GListModel* Model_;
     guint Pending = 0; // timeout source that flushes, 0 when none
+    void ScheduleFlush();
 };
 
 } // namespace ui::gtk
