@@ -6,6 +6,9 @@
 //   drive demo  EXE FOLDER   the embedded archive is listed at start
 //   drive close EXE FOLDER   closing during an extraction of FOLDER\large.zip (made of
 //                            FOLDER\large-src\) ends the program and leaves no partial file
+//   drive second EXE FOLDER  FOLDER\second.zip (made of FOLDER\second-src\, its file
+//                            entries in FOLDER\second-names.txt) chosen after
+//                            FOLDER\large.zip replaces it in list, table and status bar
 //   drive bench EXE ZIP      listing time of ZIP and the window's longest answer time
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -224,6 +228,110 @@ int CloseScenario(const std::string& exe, const std::string& folder)
     return 0;
 }
 
+// The summary's counts as the status bar writes them: "Folder count - 6  FileCount - 3 000".
+std::wstring SummaryCounts(int folders, int files)
+{
+    auto grouped = [](int n) {
+        std::string digits = std::to_string(n);
+        for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+            digits.insert(size_t(at), " ");
+        return digits;
+    };
+    return Wide("Folder count - " + grouped(folders) + "  FileCount - " + grouped(files));
+}
+
+// Sizes and date of the archive's first entry from its local header (the sizes are
+// below 1 Kb): the cells its table row shows before the name.
+std::vector<std::wstring> FirstRowCells(const std::string& zip, const std::string& date)
+{
+    const std::string bytes = ReadFile(zip);
+    Expect(bytes.size() > 30 && bytes.compare(0, 4, "PK\x03\x04") == 0, zip + " starts with a local header");
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t k = 4; k-- > 0;)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+        return v;
+    };
+    const uint32_t packed = u32(18), size = u32(22);
+    Expect(size > 0 && size < 1024 && packed <= size, "the first entry is below 1 Kb and does not grow");
+    return {Wide(date), Wide(std::to_string(size) + " Byte"), Wide(std::to_string(packed) + " Byte"),
+            Wide(std::to_string(100 - packed * 100 / size) + "%")};
+}
+
+int SecondScenario(const std::string& exe, const std::string& folder)
+{
+    const std::vector<std::string> names = Lines(folder + "\\second-names.txt");
+    const int rows = int(names.size());
+    std::set<std::string> folders; // of files: the status bar counts no other
+    for (const std::string& name : names)
+        if (const size_t slash = name.find_last_of('\\'); slash != std::string::npos)
+            folders.insert(name.substr(0, slash));
+    const std::string large = folder + "\\large.zip", second = folder + "\\second.zip";
+    // run.sh gives the second archive's files this date
+    std::vector<std::wstring> firstRow = FirstRowCells(second, "29.02.2024  13:05:08");
+    firstRow.push_back(Wide(names[0]));
+
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    auto openLarge = [&] {
+        OpenArchive(program, b, large);
+        Expect(WaitFor([&] { return Text(b.Status).find(SummaryCounts(6, 3000)) == 0; }, 30000) &&
+                   Count(b.List) == 3000,
+               "the large archive is listed: 3 000 names in 6 folders");
+    };
+    // Chooses the second archive in the dialog and checks that it alone is shown.
+    auto openSecond = [&] {
+        OpenArchive(program, b, second);
+        WaitFor([&] { return Text(b.Status).find(SummaryCounts(int(folders.size()), rows)) == 0; }, 30000);
+        const std::wstring status = Text(b.Status);
+        Expect(status.find(SummaryCounts(int(folders.size()), rows)) == 0 && status.ends_with(Wide(second)) &&
+                   Text(b.PathBox) == Wide(second),
+               "the status bar counts and names only the second archive: " + Narrow(status));
+        Sleep(1000); // rows of the first archive, were any still to come, would be shown by now
+        Expect(Count(b.List) == rows && Count(b.Table) == rows,
+               "list and table hold " + std::to_string(rows) + " items, only the second archive's (" +
+                   std::to_string(Count(b.List)) + " and " + std::to_string(Count(b.Table)) + ")");
+        for (int k = 0; k < rows; ++k)
+            if (ListBoxItem(b.List, k) != Wide(names[size_t(k)]) ||
+                Cell(program.Process(), b.Table, k, 4) != Wide(names[size_t(k)]))
+                Fail("item " + std::to_string(k) + " is not " + names[size_t(k)]);
+        Expect(true, "list items and table names are the second archive's, in its order");
+        for (int column = 0; column < 5; ++column)
+            if (const std::wstring cell = Cell(program.Process(), b.Table, 0, column); cell != firstRow[size_t(column)])
+                Fail("table cell 0," + std::to_string(column) + " is " + Narrow(cell) + ", not " +
+                     Narrow(firstRow[size_t(column)]));
+        Expect(true, "the first row shows the first entry's date, sizes, ratio and name");
+        Expect(SendMessageW(b.List, LB_GETTOPINDEX, 0, 0) == 0 && SendMessageW(b.Table, LVM_GETTOPINDEX, 0, 0) == 0,
+               "list and table show their first row");
+    };
+
+    // At once, while the table may still be taking the large archive's rows.
+    openLarge();
+    std::printf("     the table had %d rows of the large archive when the second was chosen\n", Count(b.Table));
+    openSecond();
+    // Again once the large archive fills the table, scrolled to its end as a user would.
+    openLarge();
+    Expect(WaitFor([&] { return Count(b.Table) == 3000; }, 10000), "the table shows the large archive's 3 000 rows");
+    SendMessageW(b.List, LB_SETTOPINDEX, 2999, 0);
+    SendMessageW(b.Table, LVM_ENSUREVISIBLE, 2999, FALSE);
+    Expect(SendMessageW(b.Table, LVM_GETTOPINDEX, 0, 0) > 2900 && Cell(program.Process(), b.Table, 2999, 1) == L"8 Kb",
+           "scrolled to the large archive's last row");
+    openSecond();
+
+    for (int k = 0; k < rows; ++k) {
+        Key(b.List, VK_DOWN);
+        const std::string expected = WithoutCr(ReadFile(folder + "\\second-src\\" + names[size_t(k)]));
+        if (!WaitFor([&] { return WithoutCr(Narrow(Text(b.Memo))) == expected; }, 5000))
+            Fail("the text pane does not show " + names[size_t(k)]);
+    }
+    Expect(true, "selecting each name shows its text from the second archive");
+    Screenshot(folder, "unzipview-second", b.Main);
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
 int InfoScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "/ih");
@@ -320,7 +428,7 @@ int ShotScenario(const std::string& exe, const std::string& zip)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::printf("usage: drive view|info|demo|close|bench|shot EXE FOLDER-or-ZIP\n");
+        std::printf("usage: drive view|info|demo|close|second|bench|shot EXE FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -332,6 +440,8 @@ int main(int argc, char** argv)
         return DemoScenario(argv[2], argv[3]);
     if (mode == "close")
         return CloseScenario(argv[2], argv[3]);
+    if (mode == "second")
+        return SecondScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
     if (mode == "shot")

@@ -48,6 +48,15 @@ for d in 0 1 2 3 4 5; do
     for f in $(seq 0 499); do head -c 8192 /dev/urandom >"$work/large-src/part$d/file$f.bin"; done
 done
 (cd "$work/large-src" && zip -q -0 -r ../large.zip .)
+# A small archive to choose after the large one: files in two folders, deflated,
+# all of the date the driver expects in the table.
+mkdir -p "$work/second-src/notes/more"
+for k in $(seq 20); do printf 'Hello from the second archive.\r\n'; done >"$work/second-src/hello.txt"
+printf 'Notes of today.\r\n' >"$work/second-src/notes/today.txt"
+seq 1 300 | sed 's/$/ items on the list/' >"$work/second-src/notes/more/list.txt"
+find "$work/second-src" -type f -exec touch -d '2024-02-29 13:05:08' {} +
+(cd "$work/second-src" && zip -q -D ../second.zip hello.txt notes/today.txt notes/more/list.txt)
+zipinfo -1 "$work/second.zip" | sed 's#/#\\#g' >"$work/second-names.txt"
 
 echo "== backend checks"
 timeout 300 "$WINE" "$bin/backend_check.exe"
@@ -58,6 +67,8 @@ echo "== unzipview end to end"
 run_wine "$bin/drive.exe" view "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview closed during an extraction"
 run_wine "$bin/drive.exe" close "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: a second archive replaces the large one"
+run_wine "$bin/drive.exe" second "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview /ih"
 run_wine "$bin/drive.exe" info "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipdemo end to end"
