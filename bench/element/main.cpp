@@ -7,8 +7,10 @@
 //   into an empty folder;
 // all in the same run, best of several runs each.
 //
-//   bench_element [ARCHIVE]   without ARCHIVE, writes (once) a 65,000-entry archive
-//                             into the temporary folder and uses it
+//   bench_element [--extract-only] [ARCHIVE]
+//       without ARCHIVE, writes (once) a 65,000-entry archive into the temporary
+//       folder and uses it; --extract-only runs one doUnZipAll and nothing else
+//       (for strace -c or perf record of the extraction alone)
 #include "BenchCommon.h"
 #include "Crc32.h"
 #include "KeelUnzip.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -247,8 +250,13 @@ void PrintRow(const char* what, double seconds, double unzipList)
 
 int main(int argc, char** argv)
 {
+    bool extractOnly = argc > 1 && std::string_view(argv[1]) == "--extract-only";
+    if (extractOnly) {
+        --argc;
+        ++argv;
+    }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: bench_element [ARCHIVE]\n");
+        std::fprintf(stderr, "usage: bench_element [--extract-only] [ARCHIVE]\n");
         return 2;
     }
     std::string archive;
@@ -268,6 +276,16 @@ int main(int argc, char** argv)
         c.UnZip->doLoadZip(path, 0);
         files = c.UnZip->FileCount;
     }
+    const std::string folder = keel::NativePath(keel::TempPath() + "quillon-element-out");
+    if (extractOnly) {
+        double s = 0;
+        if (!ExtractOnce(archive, folder, files, s)) {
+            std::fprintf(stderr, "bench_element: %s: the extraction is incomplete\n", folder.c_str());
+            return 1;
+        }
+        std::printf("UnZip element doUnZipAll (in process): %.1f ms\n", s * 1000);
+        return 0;
+    }
     double element = -1;
     for (int i = 0; i < Runs + 1; ++i) { // the first run warms the page cache
         double s = 0;
@@ -284,7 +302,6 @@ int main(int argc, char** argv)
     const double zipinfo = bench::BestProcess(Runs, {"zipinfo", archive});
 
     constexpr int ExtractRuns = 3;
-    const std::string folder = keel::NativePath(keel::TempPath() + "quillon-element-out");
     double extract = -1;
     for (int i = 0; i < ExtractRuns; ++i) {
         double s = 0;

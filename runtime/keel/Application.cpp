@@ -9,6 +9,11 @@ namespace keel {
 
 namespace {
 std::atomic<TApplication*> Current{nullptr};
+
+// How long a side of a cross-thread call looks for the other before it sleeps:
+// longer than a worker takes to write a small file and to run a short call, far
+// shorter than anything a person could notice.
+constexpr std::chrono::microseconds CallSpin{100};
 } // namespace
 
 // ---- plain queue loop ---------------------------------------------------------------------------
@@ -17,11 +22,20 @@ void TQueueLoop::Run()
 {
     std::unique_lock lock(Lock);
     for (;;) {
+        if (Calls.empty() && !QuitRequested) {
+            // A worker that sends value after value posts the next one soon after
+            // the last was taken: look for it a little before going to sleep, so
+            // that neither side pays for a sleep and a wake-up per value.
+            lock.unlock();
+            SpinUntil([this] { return CallCount.load(std::memory_order_relaxed) != 0; }, CallSpin);
+            lock.lock();
+        }
         Wake.wait(lock, [this] { return QuitRequested || !Calls.empty(); });
         if (QuitRequested)
             break;
         std::function<void()> call = std::move(Calls.front());
         Calls.pop_front();
+        CallCount.store(Calls.size(), std::memory_order_relaxed);
         lock.unlock();
         call();
         lock.lock();
@@ -35,6 +49,7 @@ void TQueueLoop::ProcessMessages()
     {
         std::lock_guard lock(Lock);
         now.swap(Calls);
+        CallCount.store(0, std::memory_order_relaxed);
     }
     // Calls posted while these run wait for the next pass.
     for (auto& call : now)
@@ -46,8 +61,9 @@ void TQueueLoop::Post(std::function<void()> call)
     {
         std::lock_guard lock(Lock);
         Calls.push_back(std::move(call));
+        CallCount.store(Calls.size(), std::memory_order_relaxed);
     }
-    Wake.notify_all();
+    Wake.notify_all(); // no system call when the loop is spinning, not sleeping
 }
 
 void TQueueLoop::Quit()
@@ -68,6 +84,7 @@ struct TApplication::TPendingCall {
     enum class TState { Waiting, Running, Finished, Dropped };
     std::function<void()> Call;
     TState State = TState::Waiting;
+    std::atomic<bool> Finished{false}; // State reached Finished: a look without the lock
 };
 
 TApplication::TApplication(std::unique_ptr<TMessageLoop> loop)
@@ -118,10 +135,14 @@ bool TApplication::SendToUiThread(std::function<void()> call, const TStopFlag* s
         {
             std::lock_guard lock(CallLock);
             pending->State = TPendingCall::TState::Finished;
+            pending->Finished.store(true, std::memory_order_release);
         }
-        Done.notify_all();
+        Done.notify_all(); // no system call when the sender is spinning, not sleeping
     });
 
+    // The window thread usually takes the call within microseconds: look before sleeping.
+    if (SpinUntil([&] { return pending->Finished.load(std::memory_order_acquire); }, CallSpin))
+        return true;
     std::unique_lock lock(CallLock);
     for (;;) {
         if (pending->State == TPendingCall::TState::Finished)

@@ -6,6 +6,7 @@
 #pragma once
 #include "keel/Thread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -42,6 +43,7 @@ private:
     std::mutex Lock;
     std::condition_variable Wake;
     std::deque<std::function<void()>> Calls;
+    std::atomic<size_t> CallCount{0}; // Calls.size(), for a look without the lock
     bool QuitRequested = false;
 };
 

@@ -1,6 +1,7 @@
-// A stream on a file. Reads go through a buffer so that many small reads
-// (a central directory walk) cost few system calls. Paths use '\' as the
-// separator; the platform layer maps it to its own.
+// A stream on a file. Reads go through two buffers so that many small reads cost
+// few system calls, also when they alternate between two places of the file (a
+// central directory walk that extracts each entry it meets). Paths use '\' as
+// the separator; the platform layer maps it to its own.
 #pragma once
 #include "keel/Stream.h"
 
@@ -44,11 +45,21 @@ private:
     TFileMode Mode;
     int64_t Pos = 0;
     int64_t FileSize = 0;
-    // read buffer: bytes [BufferStart, BufferStart + BufferFill) of the file
-    std::vector<uint8_t> Buffer;
-    int64_t BufferStart = 0;
-    int32_t BufferFill = 0;
+    // A read buffer: bytes [Start, Start + Fill) of the file.
+    struct TReadBuffer {
+        std::vector<uint8_t> Bytes;
+        int64_t Start = 0;
+        int32_t Fill = 0;
+        uint64_t LastUse = 0; // of UseCount: the buffer used longest ago is refilled first
+    };
+    TReadBuffer Buffers[2];
+    uint64_t UseCount = 0;
 
+    // The buffer that holds byte Pos, or nullptr.
+    TReadBuffer* BufferAtPos();
+    // Refills a buffer for a read of `count` bytes at Pos; false when the file ends before Pos.
+    bool Refill(int32_t count);
+    void DropBuffers();
     int32_t ReadAt(int64_t position, void* buffer, int32_t count);
     int32_t WriteAt(int64_t position, const void* buffer, int32_t count);
     bool Truncate(int64_t size);

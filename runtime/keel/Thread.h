@@ -2,10 +2,33 @@
 // and waits for the body to end; a body checks Stop() at safe points.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
 namespace keel {
+
+// Looks at `ready` until it holds or `budget` has passed, without sleeping: for a
+// wait that is usually over within microseconds (another thread taking a value),
+// where putting the thread to sleep and waking it would cost more than the wait.
+// The caller then sleeps as usual when it returns false.
+template <class TReady>
+bool SpinUntil(TReady ready, std::chrono::nanoseconds budget)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    for (unsigned round = 1;; ++round) {
+        if (ready())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause(); // lets the other hyperthread of this core run
+#endif
+        if (round % 64 == 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::yield(); // a thread waiting for this core (the one we wait for) goes first
+        }
+    }
+}
 
 // A stop request that any thread may set and any thread may read.
 class TStopFlag {
