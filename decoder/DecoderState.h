@@ -1,12 +1,14 @@
 // The working state of one extraction: block-buffered input with the
 // compressed-size limit, the LSB-first bit reader, the 32768-byte output window
-// with its flush, and the running CRC. Each extraction owns one, so extractions
-// on different threads never share state.
+// with its flush, and the running CRC. Each thread keeps its own (reset for every
+// entry), so extractions on different threads never share state.
 #pragma once
 #include "Crc32.h"
 #include "keel/Stream.h"
 
 #include <cstdint>
+
+class THuffArea;
 
 constexpr int32_t InputBlockSize = 4096;
 constexpr uint32_t WindowSize = 32768;
@@ -35,6 +37,8 @@ struct TDecoderState {
     uint32_t Crc = 0xFFFFFFFF;                            // running CRC-32 register
     uint8_t* Window = nullptr;                            // start of the zeroed work area (WindowSize bytes or more)
     uint32_t WindowIndex = 0;                             // next write position in Window (inflate, unshrink)
+    uint32_t WindowFlushed = 0;                           // longest start of Window flushed: written bytes
+    THuffArea* Huff = nullptr; // where inflate builds its tables, kept from entry to entry; null: its own
     alignas(16) uint8_t InputBuffer[InputBlockSize] = {}; // zeroed: a first refill may serve it as filler
 
     // Reads the next block (or serves filler once the limit or the stream is passed).
@@ -84,7 +88,11 @@ struct TDecoderState {
     }
 
     // Writes Window[0, n) through PutOutput.
-    bool FlushWindow(uint32_t n) noexcept { return PutOutput(Window, n); }
+    bool FlushWindow(uint32_t n) noexcept
+    {
+        WindowFlushed = n > WindowFlushed ? n : WindowFlushed;
+        return PutOutput(Window, n);
+    }
 
     // Resets the input cursor and the bit reader so that the first read refills.
     void StartInput() noexcept

@@ -1,34 +1,11 @@
 // Finding the end record and walking the central directory.
+#include "EntrySpans.h"
 #include "KeelUnzip.h"
 #include "LeCursor.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <map>
-
-// The archive ranges [local header, end of data) of the file entries listed so far.
-struct TEntrySpans {
-    std::map<int64_t, int64_t> Spans; // start -> end
-    int64_t LastEnd = 0;              // the highest end so far
-
-    // Adds [start, end); false when it overlaps a range added before.
-    bool Add(int64_t start, int64_t end)
-    {
-        if (Spans.empty() || start >= LastEnd) { // the usual case: entries in archive order
-            Spans.emplace_hint(Spans.end(), start, end);
-            LastEnd = std::max(LastEnd, end);
-            return true;
-        }
-        auto next = Spans.lower_bound(start);
-        if (next != Spans.end() && next->first < end)
-            return false;
-        if (next != Spans.begin() && std::prev(next)->second > start)
-            return false;
-        Spans.emplace_hint(next, start, end);
-        return true;
-    }
-};
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Extracting one entry: local header checks, method dispatch, data descriptor and CRC.
 #include "DecoderState.h"
+#include "HuffTables.h"
 #include "KeelUnzip.h"
 #include "LeCursor.h"
 #include "keel/FileStream.h"
@@ -99,16 +100,90 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
     }
 }
 
-} // namespace
+// The memory of the extractions on one thread, kept from entry to entry: the
+// decoder state, a work area for the largest method's needs and inflate's table
+// area. Between entries the work area is all zeros, as a fresh one would be.
+struct TDecoderWork {
+    TDecoderState State;
+    std::unique_ptr<uint8_t[]> Area; // UnshrinkWorkAreaSize bytes
+    THuffArea Huff;
+};
 
-namespace {
+thread_local std::unique_ptr<TDecoderWork> ThreadWork;
+thread_local bool ThreadWorkInUse = false;
+
+// The work of one extraction: the thread's own, or a fresh one while the
+// thread's is taken (an output stream that extracts another entry as it writes).
+// Null when memory runs out.
+class TWorkLease {
+public:
+    TWorkLease() noexcept
+    {
+        if (!ThreadWorkInUse) {
+            if (!ThreadWork)
+                ThreadWork = MakeWork();
+            if (ThreadWork) {
+                ThreadWorkInUse = true;
+                Work = ThreadWork.get();
+                Work->State = TDecoderState{};
+            }
+            return;
+        }
+        Own = MakeWork();
+        Work = Own.get();
+    }
+    ~TWorkLease()
+    {
+        if (Work == nullptr)
+            return;
+        // zero what the entry wrote, so that the next one finds a fresh area
+        std::fill_n(Work->Area.get(), Touched, uint8_t{0});
+        if (Work == ThreadWork.get())
+            ThreadWorkInUse = false;
+    }
+    TWorkLease(const TWorkLease&) = delete;
+    TWorkLease& operator=(const TWorkLease&) = delete;
+
+    TDecoderWork* Get() const { return Work; }
+    // The first `n` bytes of the work area may hold the entry's bytes now.
+    void Touch(uint32_t n) noexcept { Touched = std::max(Touched, std::min(n, UnshrinkWorkAreaSize)); }
+
+private:
+    TDecoderWork* Work = nullptr;
+    std::unique_ptr<TDecoderWork> Own;
+    uint32_t Touched = 0;
+
+    static std::unique_ptr<TDecoderWork> MakeWork() noexcept
+    {
+        std::unique_ptr<TDecoderWork> work(new (std::nothrow) TDecoderWork{});
+        if (work)
+            work->Area.reset(new (std::nothrow) uint8_t[UnshrinkWorkAreaSize]());
+        return work && work->Area ? std::move(work) : nullptr;
+    }
+};
+
+// How much of the work area a decompressor may have written: inflate writes its
+// window from the start and flushes it before it wraps, stored data fill it a
+// read at a time; the legacy methods lay out tables everywhere.
+uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
+{
+    switch (method) {
+    case MethodStored:
+        return static_cast<uint32_t>(std::min<int64_t>(s.CompressedLimit, WindowSize));
+    case MethodDeflated:
+        return std::max(s.WindowFlushed, s.WindowIndex);
+    default:
+        return UnshrinkWorkAreaSize;
+    }
+}
 
 int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central) noexcept
 {
-    auto state = std::unique_ptr<TDecoderState>(new (std::nothrow) TDecoderState{});
-    if (!state)
+    TWorkLease lease;
+    TDecoderWork* const work = lease.Get();
+    if (!work)
         return ZipErrMemory;
-    TDecoderState& s = *state;
+    TDecoderState& s = work->State;
     s.InputStream = in;
     const int64_t headerPos = in->Position();
 
@@ -165,21 +240,13 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     in->Seek(dataPos);
     s.OutputStream = out;
 
-    // Inflate makes its window itself, and only when it needs one: deflated data
-    // going from memory straight into memory do without.
-    std::unique_ptr<uint8_t[]> workArea;
-    if (method != MethodDeflated) {
-        const uint32_t workSize = method == MethodShrunk ? UnshrinkWorkAreaSize : WorkAreaSize;
-        workArea.reset(new (std::nothrow) uint8_t[workSize]());
-        if (!workArea)
-            return ZipErrMemory;
-        s.Window = workArea.get();
-    }
-
+    s.Window = work->Area.get();
+    s.Huff = &work->Huff;
     s.EndOfInput = false;
     s.Crc = 0xFFFFFFFF;
     s.StartInput(); // the descriptor after stored data is read through the bit reader too
     int32_t rc = RunDecompressor(method, s);
+    lease.Touch(AreaWritten(method, s));
     const uint32_t crcProduced = ~s.Crc;
     if (rc == ZipOk && (flags & FlagDataDescriptor))
         expectedCrc = ReadDescriptorCrc(s, crcProduced);

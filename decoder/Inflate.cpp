@@ -368,7 +368,8 @@ int32_t Inflate(TDecoderState& s) noexcept
 
     s.StartInput();
     s.WindowIndex = 0;
-    THuffArea area; // every dynamic block's tables, one after the other
+    THuffArea own; // every dynamic block's tables, one after the other
+    THuffArea& area = s.Huff ? *s.Huff : own;
     int32_t lastBlock = 0;
     do {
         if (int32_t rc = InflateBlock(s, lastBlock, area); rc != ZipOk)

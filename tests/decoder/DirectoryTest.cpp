@@ -1,9 +1,14 @@
 // Finding the end record, walking the central directory, looking entries up, path helpers.
+#include "EntrySpans.h"
 #include "KeelUnzip.h"
 #include "ZipBuilder.h"
 #include "keel/MemoryStream.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
 
 using ziptest::TEntrySpec;
 using ziptest::TZipBuilder;
@@ -170,6 +175,41 @@ TEST(Directory, FindEntry)
     EXPECT_EQ(ZipFindEntry(&stream, "y"), ZipNotFound);       // case matters
     keel::TMemoryStream junk(std::string(100, 'j'));
     EXPECT_EQ(ZipFindEntry(&junk, "Y"), ZipNotFound);
+}
+
+// The overlap check against a plain one: every range added so far is compared.
+// Directories in archive order, in reverse, and shuffled, with overlapping ranges
+// among them.
+TEST(Directory, OverlapCheckInAnyOrder)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        for (int64_t at = 0; ranges.size() < 40;) {
+            const int64_t length = std::uniform_int_distribution<int64_t>(1, 50)(random);
+            // now and then a range that begins inside the one before
+            const int64_t start = round % 3 != 0 && random() % 8 == 0 && at > 0 ? at - length / 2 - 1 : at;
+            ranges.emplace_back(std::max<int64_t>(start, 0), start + length);
+            at = std::max(at, start + length) + static_cast<int64_t>(random() % 3);
+        }
+        if (round % 4 == 1)
+            std::reverse(ranges.begin(), ranges.end());
+        else if (round % 4 == 2)
+            std::shuffle(ranges.begin(), ranges.end(), random);
+        else if (round % 4 == 3) // in order, with a few swapped neighbours
+            for (size_t i = 1; i < ranges.size(); i += 7)
+                std::swap(ranges[i - 1], ranges[i]);
+        TEntrySpans spans;
+        std::vector<std::pair<int64_t, int64_t>> taken;
+        for (const auto& [start, end] : ranges) {
+            const bool apart = std::none_of(taken.begin(), taken.end(),
+                                            [&](const auto& t) { return start < t.second && t.first < end; });
+            ASSERT_EQ(spans.Add(start, end), apart) << "[" << start << ", " << end << ")";
+            if (apart)
+                taken.emplace_back(start, end);
+        }
+    }
 }
 
 TEST(Paths, Helpers)

@@ -1,7 +1,11 @@
 // The input machinery (block refills, window flush, stored copy) and the extraction
 // driver: local header checks, method dispatch, data descriptors, CRC, files.
+#include "BitWriter.h"
 #include "DecoderState.h"
+#include "ImplodeWriter.h"
 #include "KeelUnzip.h"
+#include "ShrinkWriter.h"
+#include "WriteLog.h"
 #include "ZipBuilder.h"
 #include "keel/FileStream.h"
 #include "keel/MemoryStream.h"
@@ -565,6 +569,68 @@ TEST(Extract, WriteFailureOnTheLastFlush)
         EXPECT_EQ(ZipExtractEntry(&in, &out), ZipErrWrite);
         EXPECT_EQ(out.Written().size(), plain.size() - 1);
     }
+}
+
+// The decoder's memory is kept from entry to entry on a thread: an entry whose
+// matches reach before its first byte reads zeros there (and its CRC says so)
+// whatever the entries before it left, for every method that may come before.
+// The output goes to a stream of its own kind, so inflate runs through its window.
+TEST(Extract, EachEntryFindsAFreshStateWhateverCameBefore)
+{
+    ziptest::TDeflateWriter reachBack;
+    reachBack.FixedBlock(true).Literal('x').Match(5, 10).EndOfBlock();
+    TEntrySpec zeros;
+    zeros.Method = 8;
+    zeros.Data = reachBack.Bytes();
+    zeros.Plain = {'x', 0, 0, 0, 0, 0};
+
+    const std::vector<uint8_t> fill = Pattern(40000, 3);
+    TEntrySpec stored;
+    stored.Data = stored.Plain = fill;
+    ziptest::TDeflateWriter wrapping; // fills the window, wraps it, and ends halfway
+    wrapping.StoredBlock(false, fill).StoredBlock(true, std::vector<uint8_t>(fill.begin(), fill.begin() + 9000));
+    TEntrySpec deflated;
+    deflated.Method = 8;
+    deflated.Data = wrapping.Bytes();
+    deflated.Plain = fill;
+    deflated.Plain.insert(deflated.Plain.end(), fill.begin(), fill.begin() + 9000);
+    TEntrySpec shrunk;
+    shrunk.Method = 1;
+    shrunk.Plain = fill;
+    shrunk.Data = ziptest::Shrink(fill);
+    const ziptest::TImplodeOptions implode;
+    TEntrySpec imploded;
+    imploded.Method = 6;
+    imploded.Flags = ziptest::ImplodeFlags(implode);
+    imploded.Plain = fill;
+    imploded.Data = ziptest::Implode(fill, implode);
+    TEntrySpec broken = deflated; // stops with a CRC error in the middle of its window
+    broken.Data[20000] ^= 0x55;
+
+    TZipBuilder zip;
+    int n = 0;
+    for (TEntrySpec e : {zeros, stored, zeros, deflated, zeros, shrunk, zeros, imploded, zeros, broken, zeros}) {
+        e.Name = "e" + std::to_string(n++);
+        zip.Add(std::move(e));
+    }
+    keel::TMemoryStream archive(zip.Build());
+    TZipRec rec;
+    n = 0;
+    for (int32_t rc = ZipFirstEntry(&archive, rec); rc == ZipOk; rc = ZipNextEntry(rec), ++n) {
+        SCOPED_TRACE(rec.EntryName);
+        ziptest::TWriteLog out;
+        const int32_t result = ZipExtractEntry(&archive, &out, rec);
+        if (n == 9) {
+            EXPECT_EQ(result, ZipErrCrc);
+            continue;
+        }
+        EXPECT_EQ(result, ZipOk);
+        if (n % 2 == 0)
+            EXPECT_EQ(out.Bytes(), zeros.Plain);
+        else
+            EXPECT_EQ(out.Bytes().size(), n == 3 ? 49000u : fill.size());
+    }
+    EXPECT_EQ(n, 11);
 }
 
 // ---------------------------------------------------------------------------

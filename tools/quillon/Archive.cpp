@@ -6,6 +6,7 @@
 #include "KeelUnzip.h"
 #include "LeCursor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -81,6 +82,10 @@ bool TArchive::Open(const std::string& path)
     TZipRec rec;
     rec.ReturnFolders = true;
     int32_t rc = ZipFirstEntry(Stream.get(), rec);
+    // Room for every entry at once: each header takes at least 46 bytes of the
+    // directory, which lies in the file, so a count that lies cannot ask for more.
+    const int64_t directoryBytes = std::min(rec.DirectoryEnd - rec.DirectoryStart, Stream->Size());
+    Entries.reserve(static_cast<size_t>(std::clamp<int64_t>(std::min(rec.EntryTotal, directoryBytes / 46 + 1), 0, 1 << 24)));
     for (; rc == ZipOk; rc = ZipNextEntry(rec))
         Entries.push_back(EntryFromRecord(rec));
     // Every entry of the directory is read whatever the count says; a count that
