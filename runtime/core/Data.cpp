@@ -94,6 +94,15 @@ static std::string FormatReal(double value)
     return std::string(buffer, end);
 }
 
+std::string TData::TakeText()
+{
+    if (Kind != TDataKind::Text)
+        return ToText();
+    std::string taken = std::move(Str);
+    Str.clear();
+    return taken;
+}
+
 std::string TData::ToText() const
 {
     switch (Kind) {

@@ -68,6 +68,9 @@ public:
     // The same text without copying a text value: a view of Str, or of scratch
     // holding ToText() for the other kinds. Valid while both live unchanged.
     std::string_view TextView(std::string& scratch) const;
+    // The text form, taking a text value's buffer over (a receiver's right: a list
+    // of megabytes is not copied); the value keeps its kind with an empty text.
+    std::string TakeText();
     // The integer form: an integer itself, a real truncated toward zero, a text
     // that is an optional sign and decimal digits as that number; 0 otherwise.
     int64_t ToInt() const;

@@ -3,7 +3,7 @@
 
 void TWVListBox::doText(core::TData& value, uint16_t)
 {
-    List.Assign(value.Kind == core::TDataKind::Text ? std::move(value.Str) : value.ToText());
+    List.Assign(value.TakeText());
     Show();
 }
 

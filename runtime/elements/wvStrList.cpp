@@ -10,7 +10,7 @@ TWVStrList::TWVStrList()
 
 void TWVStrList::doText(core::TData& value, uint16_t)
 {
-    Items.Assign(value.Kind == core::TDataKind::Text ? std::move(value.Str) : value.ToText());
+    Items.Assign(value.TakeText());
 }
 
 void TWVStrList::doClear(core::TData&, uint16_t)

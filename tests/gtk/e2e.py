@@ -279,18 +279,23 @@ def edit_row(view, index, text, key, by_keyboard=False):
     xdotool("key", key)
 
 
+def choose_in_open_dialog(view, path):
+    """Clicks "Load ZIP archive", types path into the open dialog and confirms it."""
+    view.button("Load ZIP archive").queryAction().doAction(0)
+    wait_for("the open dialog", lambda: window(view.app, "Open Dialog"))
+    dialog = wait_for("the open dialog's X window", lambda: x_window("Open Dialog"))
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("type", "--delay", "10", path)
+    xdotool("key", "Return")
+
+
 def test_browser():
     archive = os.path.join(WORK, "sample.zip")
     make_small_archive(archive)
     view = Program("unzipview")
 
     # Choosing the archive in the open dialog.
-    view.button("Load ZIP archive").queryAction().doAction(0)
-    wait_for("the open dialog", lambda: window(view.app, "Open Dialog"))
-    dialog = wait_for("the open dialog's X window", lambda: x_window("Open Dialog"))
-    xdotool("windowfocus", "--sync", dialog)
-    xdotool("type", "--delay", "10", archive)
-    xdotool("key", "Return")
+    choose_in_open_dialog(view, archive)
     wait_for("the summary", lambda: summary_counts(view, 5))
     status = view.status()
     check(status.endswith(archive), "status bar ends with the archive's path: " + status)
@@ -380,12 +385,7 @@ def test_second_archive():
     make_small_archive(small)
     view = Program("unzipview", large)
     wait_for("the large archive's summary", lambda: summary_counts(view, 3000), timeout=30)
-    view.button("Load ZIP archive").queryAction().doAction(0)
-    wait_for("the open dialog", lambda: window(view.app, "Open Dialog"))
-    dialog = wait_for("the open dialog's X window", lambda: x_window("Open Dialog"))
-    xdotool("windowfocus", "--sync", dialog)
-    xdotool("type", "--delay", "10", small)
-    xdotool("key", "Return")
+    choose_in_open_dialog(view, small)
     wait_for("the small archive's summary", lambda: summary_counts(view, 5))
     check(len(view.list_items()) == 5, "the list holds only the second archive's names")
     # the table shows the rows in sight: those of the second archive, from its first
