@@ -1,6 +1,8 @@
 // CRC-32 of the ZIP format. Where the processor multiplies without carries
 // (x86 PCLMULQDQ, checked at run time) long buffers are folded 64 bytes at a
-// time; everywhere else eight tables fold eight bytes per step.
+// time, or 256 bytes at a time where it multiplies four pairs in one instruction
+// (VPCLMULQDQ on 512-bit registers); everywhere else eight tables fold eight
+// bytes per step.
 #include "Crc32.h"
 
 #include <array>
@@ -84,7 +86,10 @@ constexpr uint64_t FoldFactor(uint32_t n)
     return k;
 }
 
-// Factors for moving a block 512 bits (four blocks) and 128 bits (one block) on.
+// Factors for moving a block 2048 bits (sixteen blocks), 512 bits (four blocks)
+// and 128 bits (one block) on.
+constexpr uint64_t Fold2048Top = FoldFactor(2048 + 64);
+constexpr uint64_t Fold2048Bottom = FoldFactor(2048);
 constexpr uint64_t Fold512Top = FoldFactor(512 + 64);
 constexpr uint64_t Fold512Bottom = FoldFactor(512);
 constexpr uint64_t Fold128Top = FoldFactor(128 + 64);
@@ -141,6 +146,72 @@ bool HasClmul() noexcept
     return has;
 }
 
+#define QUILLON_CRC_WIDE_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2")))
+
+// Four blocks side by side in a 512-bit register, each folded as FoldBlock does.
+QUILLON_CRC_WIDE_TARGET inline __m512i FoldWide(__m512i blocks, __m512i factors, __m512i next)
+{
+    const __m512i top = _mm512_clmulepi64_epi128(blocks, factors, 0x00);
+    const __m512i bottom = _mm512_clmulepi64_epi128(blocks, factors, 0x11);
+    return _mm512_ternarylogic_epi64(top, bottom, next, 0x96); // top ^ bottom ^ next
+}
+
+QUILLON_CRC_WIDE_TARGET inline __m512i FactorsWide(uint64_t top, uint64_t bottom)
+{
+    const auto t = static_cast<long long>(top);
+    const auto b = static_cast<long long>(bottom);
+    return _mm512_set_epi64(b, t, b, t, b, t, b, t);
+}
+
+// Entry: count >= 256. The same as CrcFoldBlocks with four registers of four
+// blocks in flight, each folding into the one 256 bytes further on; the last
+// register's blocks are then folded one into the next, and what is left goes
+// on sixteen bytes at a time.
+QUILLON_CRC_WIDE_TARGET uint32_t CrcFoldWide(uint32_t crc, const uint8_t* bytes, size_t count, size_t* used)
+{
+    const __m512i by16 = FactorsWide(Fold2048Top, Fold2048Bottom);
+    const __m512i by4 = FactorsWide(Fold512Top, Fold512Bottom);
+    const __m128i by1 = _mm_set_epi64x(static_cast<long long>(Fold128Bottom), static_cast<long long>(Fold128Top));
+
+    __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(bytes),
+                                  _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i x1 = _mm512_loadu_si512(bytes + 64);
+    __m512i x2 = _mm512_loadu_si512(bytes + 128);
+    __m512i x3 = _mm512_loadu_si512(bytes + 192);
+    size_t pos = 256;
+    for (; count - pos >= 256; pos += 256) {
+        x0 = FoldWide(x0, by16, _mm512_loadu_si512(bytes + pos));
+        x1 = FoldWide(x1, by16, _mm512_loadu_si512(bytes + pos + 64));
+        x2 = FoldWide(x2, by16, _mm512_loadu_si512(bytes + pos + 128));
+        x3 = FoldWide(x3, by16, _mm512_loadu_si512(bytes + pos + 192));
+    }
+    x1 = FoldWide(x0, by4, x1);
+    x2 = FoldWide(x1, by4, x2);
+    x3 = FoldWide(x2, by4, x3);
+    for (; count - pos >= 64; pos += 64)
+        x3 = FoldWide(x3, by4, _mm512_loadu_si512(bytes + pos));
+
+    uint8_t lanes[64];
+    _mm512_storeu_si512(lanes, x3);
+    __m128i x = Load128(lanes);
+    x = FoldBlock(x, by1, Load128(lanes + 16));
+    x = FoldBlock(x, by1, Load128(lanes + 32));
+    x = FoldBlock(x, by1, Load128(lanes + 48));
+    for (; count - pos >= 16; pos += 16)
+        x = FoldBlock(x, by1, Load128(bytes + pos));
+
+    uint8_t last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);
+    *used = pos;
+    return CrcUpdateTable(0, last, 16);
+}
+
+bool HasWideClmul() noexcept
+{
+    static const bool has = HasClmul() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+    return has;
+}
+
 #endif
 
 } // namespace
@@ -169,6 +240,11 @@ uint32_t CrcUpdateTable(uint32_t crc, const uint8_t* bytes, int32_t count) noexc
 uint32_t CrcUpdate(uint32_t crc, const uint8_t* bytes, int32_t count) noexcept
 {
 #ifdef QUILLON_CRC_CLMUL
+    if (count >= 256 && HasWideClmul()) {
+        size_t used = 0;
+        crc = CrcFoldWide(crc, bytes, static_cast<size_t>(count), &used);
+        return CrcUpdateTable(crc, bytes + used, count - static_cast<int32_t>(used));
+    }
     if (count >= 64 && HasClmul()) {
         size_t used = 0;
         crc = CrcFoldBlocks(crc, bytes, static_cast<size_t>(count), &used);

@@ -33,9 +33,10 @@ namespace {
 //
 // One 32-bit entry per slot. Bits 0..7: the bits this slot consumes in all (the
 // code, plus the extra bits of a length or distance; for a link, the root width);
-// bits 8..15: the code's own length (for a link, the sub-table's width); bits
-// 16..: the value (literal byte, base length or distance, or sub-table offset).
-// Literal/length flags in the top bits, distance flags likewise.
+// bits 8..15: the code's own length (for a link, the sub-table's width; for a
+// literal, the root width: bits 0..15 say where the next symbol's lookup lies);
+// bits 16..: the value (literal byte, base length or distance, or sub-table
+// offset). Literal/length flags in the top bits, distance flags likewise.
 constexpr uint32_t LitFlag = 1u << 31;       // a literal: the byte is bits 16..23
 constexpr uint32_t OtherFlag = 1u << 30;     // a link, the end of block or an invalid code
 constexpr uint32_t LinkFlag = 1u << 29;      // with OtherFlag: a sub-table
@@ -176,6 +177,11 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
         ordered[next[Lanes - 1][lengths[v]]++] = parts[v];
 
     const uint32_t invalid = kind == TCodeKind::Dist ? DistOtherFlag : OtherFlag;
+    // A literal's slot holds the root width where other codes hold their own length.
+    const auto withLength = [kind](uint32_t part, uint32_t length, uint32_t bits) {
+        const bool literal = kind == TCodeKind::LitLen && (part & LitFlag);
+        return part + ((literal ? LitRootBits : length) << 8 | bits);
+    };
     const uint32_t rootSize = 1u << rootBits;
 
     // The root is filled length by length: before the codes of length n go in,
@@ -191,7 +197,7 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
         std::memcpy(table + filled, table, filled * sizeof(uint32_t));
         filled *= 2;
         for (uint32_t k = lengthCount[length]; k > 0; --k, ++p, ++code)
-            table[Reverse(code, length)] = ordered[p] + (length << 8 | length);
+            table[Reverse(code, length)] = withLength(ordered[p], length, length);
         code <<= 1;
     }
     for (; filled < rootSize; filled *= 2)
@@ -227,9 +233,8 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
                 const uint32_t flags = kind == TCodeKind::Dist ? DistOtherFlag : OtherFlag | LinkFlag;
                 table[prefix] = flags | subStart << 16 | subBits << 8 | rootBits;
             }
-            const uint32_t slot = ordered[p] + (length << 8 | length);
             const uint32_t subLength = length - rootBits;
-            const uint32_t subSlot = (slot & ~0xFFFFu) | subLength << 8 | ((slot & 0xFF) - rootBits);
+            const uint32_t subSlot = withLength(ordered[p], subLength, subLength);
             for (uint32_t i = index >> rootBits; i < (1u << subBits); i += 1u << subLength)
                 table[subStart + i] = subSlot;
         }
@@ -341,6 +346,27 @@ inline uint32_t ExtraBits(uint64_t saved, uint32_t e) noexcept
     return static_cast<uint32_t>((saved & ~(~uint64_t{0} << (e & 63))) >> (e >> 8 & 63));
 }
 
+// The slot index of the symbol after a literal, from the buffer as it was before
+// the literal's bits (`before`) or after them (`after`). With BEXTR the processor
+// takes the field that the literal's slot describes in its low 16 bits (start:
+// the bits it consumes, width: the root's) in one step where a shift and a mask
+// take two, and the lookups of a run of literals wait on each other that much
+// less.
+template <bool Bextr>
+[[gnu::always_inline]] inline uint64_t AfterLiteral(uint64_t before, uint64_t after, uint32_t e) noexcept
+{
+#ifdef QUILLON_INFLATE_BMI2
+    if constexpr (Bextr) {
+        uint64_t index;
+        asm("bextrq %2, %1, %0" : "=r"(index) : "r"(before), "r"(static_cast<uint64_t>(e)));
+        return index;
+    }
+#endif
+    (void)before;
+    (void)e;
+    return after & ((1u << LitRootBits) - 1);
+}
+
 // The output room a round of the fast loop needs: three literals. A match is
 // copied in pieces where the room allows it (CopyMatch writes up to 7 bytes
 // past its end, and at least 32 bytes), else byte by byte.
@@ -373,9 +399,11 @@ public:
                 ok = false;
             if (!ok)
                 return false;
-            if (last) {
+            // the CRC takes the output while it is still in the processor's cache
+            if (last || Out - CrcDone >= CrcPiece) {
                 FoldCrc();
-                return true;
+                if (last)
+                    return true;
             }
         }
     }
@@ -395,6 +423,7 @@ private:
     const uint8_t* CrcDone; // the bytes before it are in Register
     uint32_t Register;
     TTables Tables;
+    static constexpr std::ptrdiff_t CrcPiece = 64 << 10;
 
     // Folds the bytes produced into the CRC, in pieces that CrcUpdate's count
     // holds (an entry may be larger than 2 GiB).
@@ -510,6 +539,7 @@ private:
     // most) and the next round's lookup must be in the buffer.
     //
     // `count` drops by whole slots: only its low byte is the bit count.
+    template <bool Bextr>
     [[gnu::always_inline]] inline int32_t FastCodes(const uint32_t* lit, const uint32_t* dist) noexcept
     {
         constexpr uint64_t litMask = (1u << LitRootBits) - 1;
@@ -548,17 +578,17 @@ private:
             if (e & LitFlag) {
                 // a second and a third literal, each looked up before the last is stored
                 uint32_t byte = e >> 16;
-                e = lit[bits & litMask];
+                e = lit[AfterLiteral<Bextr>(saved, bits, e)];
                 consume(e);
                 *out++ = static_cast<uint8_t>(byte);
                 if (e & LitFlag) {
                     byte = e >> 16;
-                    e = lit[bits & litMask];
+                    e = lit[AfterLiteral<Bextr>(saved, bits, e)];
                     consume(e);
                     *out++ = static_cast<uint8_t>(byte);
                     if (e & LitFlag) {
                         byte = e >> 16;
-                        e = lit[bits & litMask];
+                        e = lit[AfterLiteral<Bextr>(saved, bits, e)];
                         refill();
                         *out++ = static_cast<uint8_t>(byte);
                         continue;
@@ -640,13 +670,16 @@ private:
         return rc;
     }
 
-    int32_t FastCodesGeneric(const uint32_t* lit, const uint32_t* dist) noexcept { return FastCodes(lit, dist); }
+    int32_t FastCodesGeneric(const uint32_t* lit, const uint32_t* dist) noexcept
+    {
+        return FastCodes<false>(lit, dist);
+    }
 #ifdef QUILLON_INFLATE_BMI2
     // The same loop where the processor shifts and masks by a register without
     // moving the count first: the extra bits of lengths and distances come cheaper.
     __attribute__((target("bmi,bmi2"))) int32_t FastCodesBmi2(const uint32_t* lit, const uint32_t* dist) noexcept
     {
-        return FastCodes(lit, dist);
+        return FastCodes<true>(lit, dist);
     }
 #endif
 

@@ -38,7 +38,7 @@ TEST(Crc32, EveryLengthAlignmentAndRegister)
     for (uint8_t& b : buffer)
         b = static_cast<uint8_t>(rng());
     std::vector<size_t> lengths;
-    for (size_t n = 0; n <= 300; ++n)
+    for (size_t n = 0; n <= 600; ++n) // every tail after zero, one and two wide rounds
         lengths.push_back(n);
     for (size_t n : {1023, 1024, 1025, 32767, 32768, 32769, 70000})
         lengths.push_back(n);
