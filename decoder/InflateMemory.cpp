@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -28,6 +29,8 @@
 #endif
 
 namespace {
+
+std::atomic<bool> Bmi2Allowed{true};
 
 // ---- Tables
 //
@@ -688,7 +691,8 @@ private:
     {
 #ifdef QUILLON_INFLATE_BMI2
         static const bool bmi2 = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-        const int32_t rc = bmi2 ? FastCodesBmi2(lit, dist) : FastCodesGeneric(lit, dist);
+        const bool useBmi2 = bmi2 && Bmi2Allowed.load(std::memory_order_relaxed);
+        const int32_t rc = useBmi2 ? FastCodesBmi2(lit, dist) : FastCodesGeneric(lit, dist);
 #else
         const int32_t rc = FastCodesGeneric(lit, dist);
 #endif
@@ -771,6 +775,11 @@ private:
 };
 
 } // namespace
+
+void SetInflateBmi2(bool enabled) noexcept
+{
+    Bmi2Allowed.store(enabled, std::memory_order_relaxed);
+}
 
 bool InflateIntoMemory(TDecoderState& s) noexcept
 {

@@ -1,8 +1,9 @@
-// Runs one deflate stream through ZipExtractEntry three ways and reports any
+// Runs one deflate stream through ZipExtractEntry four ways and reports any
 // difference: the plain decoder alone, the fast loops through the window (an
 // output that is not a memory stream), and the straight-into-memory path (memory
-// streams on both sides). The fuzz target fuzz_inflate and the decoder tests
-// share it.
+// streams on both sides) with the loop this processor runs and with the portable
+// loop of processors without BMI2. The fuzz target fuzz_inflate and the decoder
+// tests share it.
 #pragma once
 #include "Crc32.h"
 #include "Inflate.h"
@@ -77,10 +78,11 @@ struct TOutcome {
     bool operator==(const TOutcome&) const = default;
 };
 
-inline TOutcome Extract(const std::vector<uint8_t>& archive, bool fast, bool memoryOut)
+inline TOutcome Extract(const std::vector<uint8_t>& archive, bool fast, bool memoryOut, bool bmi2 = true)
 {
     keel::TMemoryStream in(archive);
     SetInflateFastPath(fast);
+    SetInflateBmi2(bmi2);
     TOutcome o;
     if (memoryOut) {
         keel::TMemoryStream out;
@@ -92,10 +94,11 @@ inline TOutcome Extract(const std::vector<uint8_t>& archive, bool fast, bool mem
         o.Bytes = std::move(out.Bytes);
     }
     SetInflateFastPath(true);
+    SetInflateBmi2(true);
     return o;
 }
 
-// Empty when all three agree; otherwise what differed.
+// Empty when all four agree; otherwise what differed.
 inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntryShape& shape)
 {
     const int64_t limit = std::max<int64_t>(0, static_cast<int64_t>(data.size()) + shape.LimitShift);
@@ -110,6 +113,7 @@ inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntrySh
     const TOutcome plain = Extract(archive, false, true);
     const TOutcome window = Extract(archive, true, false);
     const TOutcome memory = Extract(archive, true, true);
+    const TOutcome portable = Extract(archive, true, true, false); // the loop of processors without BMI2
     auto describe = [](const TOutcome& o) {
         return std::to_string(o.Result) + " with " + std::to_string(o.Bytes.size()) + " bytes";
     };
@@ -117,6 +121,8 @@ inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntrySh
         return "window path " + describe(window) + ", plain decoder " + describe(plain);
     if (!(memory == plain))
         return "memory path " + describe(memory) + ", plain decoder " + describe(plain);
+    if (!(portable == plain))
+        return "memory path's portable loop " + describe(portable) + ", plain decoder " + describe(plain);
     return {};
 }
 
