@@ -8,8 +8,15 @@
 //
 // --check also runs our decoder without its fast loops, requires every entry to
 // give the same result and bytes from all decoders, and times the plain decoder.
-// --ours-only skips the peers (for instruction counts under callgrind). Each
-// round runs the three decoders in turn; each keeps its best round.
+// --ours-only skips the peers (for instruction counts under callgrind).
+//
+// The entries are cut into slices of about 16 MB of output. Each round, the three
+// decoders take turns on every slice, and a decoder's time is the sum over the
+// slices of its best time on each. The speed of this kind of machine drifts by up
+// to a fifth for seconds at a time (other work on the same host); a slice takes a
+// few tens of milliseconds, so a drift weighs on all three alike instead of on
+// whichever decoder's whole round it fell in. Our decoder goes first on every
+// slice in even rounds and last in odd ones.
 #include "BenchCommon.h"
 #include "Inflate.h"
 #include "KeelUnzip.h"
@@ -25,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -90,6 +98,35 @@ template <typename F> double BestOf(int rounds, const std::vector<TEntry>& entri
             decode(e);
         return CpuSeconds() - start;
     });
+}
+
+struct TSlice {
+    size_t Begin = 0;
+    size_t End = 0;
+};
+
+std::vector<TSlice> Slices(const std::vector<TEntry>& entries)
+{
+    constexpr size_t SliceBytes = 16'000'000;
+    std::vector<TSlice> slices;
+    size_t bytes = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bytes += entries[i].Size;
+        if (bytes >= SliceBytes || i + 1 == entries.size()) {
+            slices.push_back({slices.empty() ? 0 : slices.back().End, i + 1});
+            bytes = 0;
+        }
+    }
+    return slices;
+}
+
+// Seconds of processor time that `decode` takes over the slice's entries.
+template <typename F> double TimeSlice(const std::vector<TEntry>& entries, TSlice slice, F decode)
+{
+    const double start = CpuSeconds();
+    for (size_t i = slice.Begin; i < slice.End; ++i)
+        decode(entries[i]);
+    return CpuSeconds() - start;
 }
 
 int32_t DecodeOurs(keel::TMemoryStream& archive, const TEntry& e, keel::TMemoryStream& out)
@@ -210,16 +247,26 @@ int main(int argc, char** argv)
         SetInflateFastPath(true);
         std::printf("ours, plain %8.1f MB/s   (without the fast loops)\n", mb / plainTime);
     }
-    // The decoders take turns within each round, so that a change in the machine's
-    // load during the run weighs on all of them alike; each keeps its best round.
-    double oursTime = 1e300, zlibTime = 1e300, libdeflateTime = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        oursTime = std::min(oursTime, BestOf(1, entries, ours));
-        if (oursOnly)
-            continue;
-        zlibTime = std::min(zlibTime, BestOf(1, entries, zlib));
-        libdeflateTime = std::min(libdeflateTime, BestOf(1, entries, libdeflate));
-    }
+    const std::vector<TSlice> slices = Slices(entries);
+    std::vector<double> oursBest(slices.size(), 1e300), zlibBest(slices.size(), 1e300),
+        libdeflateBest(slices.size(), 1e300);
+    for (int round = 0; round < rounds; ++round)
+        for (size_t k = 0; k < slices.size(); ++k) {
+            const auto time = [&](std::vector<double>& best, const auto& decode) {
+                best[k] = std::min(best[k], TimeSlice(entries, slices[k], decode));
+            };
+            // ours first in even rounds and last in odd ones
+            if (round % 2 == 0)
+                time(oursBest, ours);
+            if (!oursOnly) {
+                time(zlibBest, zlib);
+                time(libdeflateBest, libdeflate);
+            }
+            if (round % 2 == 1)
+                time(oursBest, ours);
+        }
+    const auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+    const double oursTime = sum(oursBest), zlibTime = sum(zlibBest), libdeflateTime = sum(libdeflateBest);
     libdeflate_free_decompressor(ld);
     std::printf("ours        %8.1f MB/s\n", mb / oursTime);
     if (oursOnly)
