@@ -151,10 +151,15 @@ int main()
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < 65000; ++i)
         backend.AddRow(table, {"07.05.2024  13:45:08", std::to_string(i), "1 Kb", "50%", names[size_t(i)]});
-    Pump(*loop);
+    // The list view learns its new count from a timer a few times a second, so the
+    // rows may be added before it is first due: wait for it (2 s at most).
+    HWND view = Hwnd(table);
+    for (int turns = 0; SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) < 65000 && turns < 2000; ++turns) {
+        loop->ProcessMessages();
+        Sleep(1);
+    }
     ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::printf("     65,000 table rows in %lld ms\n", static_cast<long long>(ms.count()));
-    HWND view = Hwnd(table);
     Check(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) == 65000, "the table shows 65,000 rows");
     Check(ItemText(view, 64999, 4) == "folder\\file64999.txt", "the last row's name cell");
 
