@@ -173,8 +173,8 @@ QUILLON_CRC_WIDE_TARGET uint32_t CrcFoldWide(uint32_t crc, const uint8_t* bytes,
     const __m512i by4 = FactorsWide(Fold512Top, Fold512Bottom);
     const __m128i by1 = _mm_set_epi64x(static_cast<long long>(Fold128Bottom), static_cast<long long>(Fold128Top));
 
-    __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(bytes),
-                                  _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i x0 =
+        _mm512_xor_si512(_mm512_loadu_si512(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
     __m512i x1 = _mm512_loadu_si512(bytes + 64);
     __m512i x2 = _mm512_loadu_si512(bytes + 128);
     __m512i x3 = _mm512_loadu_si512(bytes + 192);

@@ -181,9 +181,9 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
 
     const uint32_t invalid = kind == TCodeKind::Dist ? DistOtherFlag : OtherFlag;
     // A literal's slot holds the root width where other codes hold their own length.
-    const auto withLength = [kind](uint32_t part, uint32_t length, uint32_t bits) {
+    const auto withLength = [kind](uint32_t part, uint32_t length) {
         const bool literal = kind == TCodeKind::LitLen && (part & LitFlag);
-        return part + ((literal ? LitRootBits : length) << 8 | bits);
+        return part + ((literal ? LitRootBits : length) << 8 | length);
     };
     const uint32_t rootSize = 1u << rootBits;
 
@@ -200,7 +200,7 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
         std::memcpy(table + filled, table, filled * sizeof(uint32_t));
         filled *= 2;
         for (uint32_t k = lengthCount[length]; k > 0; --k, ++p, ++code)
-            table[Reverse(code, length)] = withLength(ordered[p], length, length);
+            table[Reverse(code, length)] = withLength(ordered[p], length);
         code <<= 1;
     }
     for (; filled < rootSize; filled *= 2)
@@ -237,7 +237,7 @@ bool BuildTable(const uint8_t* lengths, uint32_t count, TCodeKind kind, uint32_t
                 table[prefix] = flags | subStart << 16 | subBits << 8 | rootBits;
             }
             const uint32_t subLength = length - rootBits;
-            const uint32_t subSlot = withLength(ordered[p], subLength, subLength);
+            const uint32_t subSlot = withLength(ordered[p], subLength);
             for (uint32_t i = index >> rootBits; i < (1u << subBits); i += 1u << subLength)
                 table[subStart + i] = subSlot;
         }
@@ -403,11 +403,10 @@ public:
             if (!ok)
                 return false;
             // the CRC takes the output while it is still in the processor's cache
-            if (last || Out - CrcDone >= CrcPiece) {
+            if (last || Out - CrcDone >= CrcPiece)
                 FoldCrc();
-                if (last)
-                    return true;
-            }
+            if (last)
+                return true;
         }
     }
 
@@ -673,10 +672,7 @@ private:
         return rc;
     }
 
-    int32_t FastCodesGeneric(const uint32_t* lit, const uint32_t* dist) noexcept
-    {
-        return FastCodes<false>(lit, dist);
-    }
+    int32_t FastCodesGeneric(const uint32_t* lit, const uint32_t* dist) noexcept { return FastCodes<false>(lit, dist); }
 #ifdef QUILLON_INFLATE_BMI2
     // The same loop where the processor shifts and masks by a register without
     // moving the count first: the extra bits of lengths and distances come cheaper.
