@@ -43,15 +43,27 @@ TRelativePath SplitRelativePath(std::string_view path, bool windowsNames, bool f
                         std::to_string(MaxRelativePathLen) + ")";
         return split;
     }
+    // The system reads a name up to its first NUL: "..\0" would be "..", "a\0b" would be "a".
+    if (path.find('\0') != std::string_view::npos) {
+        split.Refusal = "the name holds a NUL byte";
+        return split;
+    }
+    // '/' separates parts for every system, '\\' for ours: a part holds neither.
+    if (!path.empty() && (path.front() == '\\' || path.front() == '/')) {
+        split.Refusal = "an absolute path would leave the destination";
+        split.Escapes = true;
+        return split;
+    }
     std::vector<std::string_view> parts;
     for (size_t start = 0; start <= path.size();) {
-        const size_t end = std::min(path.find('\\', start), path.size());
+        const size_t end = std::min(path.find_first_of("\\/", start), path.size());
         const std::string_view part = path.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".")
             continue;
         if (part == "..") {
             split.Refusal = "a \"..\" part would leave the destination";
+            split.Escapes = true;
             return split;
         }
         if (windowsNames && part.find(':') != std::string_view::npos) {
@@ -68,7 +80,7 @@ TRelativePath SplitRelativePath(std::string_view path, bool windowsNames, bool f
         split.Folders = std::move(parts);
         return split;
     }
-    if (parts.empty() || path.back() == '\\') {
+    if (parts.empty() || path.back() == '\\' || path.back() == '/') {
         split.Refusal = "no file name";
         return split;
     }

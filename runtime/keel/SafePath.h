@@ -11,10 +11,14 @@ struct TRelativePath {
     std::vector<std::string_view> Folders; // folder parts, outermost first
     std::string_view Name;                 // the file's own name
     std::string Refusal;                   // non-empty when the path is refused, and why
+    bool Escapes = false;                  // refused because it would land outside the destination
 };
 
-// Splits a '\'-separated path below a destination. Empty and "." parts are dropped;
-// "..", an empty file name and paths longer than MaxRelativePathLen are refused.
+// Splits a path below a destination, '\' between its parts ('/' too: every system
+// takes it as one): the one place that decides whether a path stays below it.
+// Empty and "." parts are dropped; a leading separator,
+// "..", a NUL byte anywhere (the system would end the name there), an empty file
+// name and paths longer than MaxRelativePathLen are refused.
 // With `windowsNames`, so are device names, parts ending in a dot or blank and
 // parts holding ':' (a drive, "C:x", or a stream, "a:s"); elsewhere ':' is a
 // letter like any other ("perl::Module.3pm").

@@ -55,3 +55,20 @@ if ! "$build/bin/fuzz_inflate" -max_total_time="$inflateSeconds" -rss_limit_mb=2
     echo "fuzz_inflate found a difference between inflate's paths; the input is in $work/artifacts/" >&2
     exit 1
 fi
+
+# fuzz_names: the writer's path rules. Seeds: names that tried to leave the folder.
+namesSeconds=${FUZZ_NAMES_SECONDS:-20}
+mkdir -p "$work/names-corpus"
+printf 'a\\b\\c.txt' >"$work/names-corpus/plain"
+printf '..\0\\..\0\\PWNED.txt' >"$work/names-corpus/nul"
+printf 'a\\..\\..\\x' >"$work/names-corpus/up"
+printf '\\etc\\passwd' >"$work/names-corpus/absolute"
+printf 'a/../../x' >"$work/names-corpus/slash"
+printf 'sub\\CON\\aux.txt' >"$work/names-corpus/device"
+cmake --build "$build" -j2 --target fuzz_names
+echo "fuzzing the writer's path rules for ${namesSeconds}s; crashers would go to $work/artifacts/"
+if ! "$build/bin/fuzz_names" -max_total_time="$namesSeconds" -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/names-corpus"; then
+    echo "fuzz_names found a path that leaves the destination; the input is in $work/artifacts/" >&2
+    exit 1
+fi

@@ -85,12 +85,14 @@ bool TArchive::Open(const std::string& path)
     // Room for every entry at once: each header takes at least 46 bytes of the
     // directory, which lies in the file, so a count that lies cannot ask for more.
     const int64_t directoryBytes = std::min(rec.DirectoryEnd - rec.DirectoryStart, Stream->Size());
-    Entries.reserve(static_cast<size_t>(std::clamp<int64_t>(std::min(rec.EntryTotal, directoryBytes / 46 + 1), 0, 1 << 24)));
+    Entries.reserve(
+        static_cast<size_t>(std::clamp<int64_t>(std::min(rec.EntryTotal, directoryBytes / 46 + 1), 0, 1 << 24)));
     for (; rc == ZipOk; rc = ZipNextEntry(rec))
         Entries.push_back(EntryFromRecord(rec));
     // Every entry of the directory is read whatever the count says; a count that
     // disagrees is worth a warning, as unzip and 7z give, but no failure.
-    if (rc == ZipErrNoEntry && rec.CountDisagrees)
+    CountDisagrees = rc == ZipErrNoEntry && rec.CountDisagrees;
+    if (CountDisagrees)
         ReportArchive(path, "warning: the end record counts " + std::to_string(rec.EntryTotal) + " " +
                                 (rec.EntryTotal == 1 ? "entry" : "entries") + ", the directory holds " +
                                 std::to_string(rec.EntryIndex));

@@ -33,6 +33,7 @@ public:
     std::string Path; // as the user gave it
     std::unique_ptr<keel::TFileStream> Stream;
     std::vector<TEntry> Entries;
+    bool CountDisagrees = false; // the end record's entry count is not the directory's (warned)
 
     // Opens the archive and reads its directory; on failure prints
     // "quillon: ARCHIVE: reason" and returns false.
@@ -63,6 +64,13 @@ int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out);
 // timestamp in its local header when it has one, else its DOS date and time,
 // which are local time. Safe on several threads at once.
 int64_t EntryModTime(keel::TStream& in, const TEntry& entry);
+
+// A total of sizes that stops at the largest value rather than wrap: sizes are
+// never negative, but a hostile directory may give many of 2^63 - 1 bytes.
+inline int64_t AddSizes(int64_t total, int64_t size)
+{
+    return size > INT64_MAX - total ? INT64_MAX : total + size;
+}
 
 // "stored", "deflated", "bzip2", ... or "" for a number without a name.
 const char* MethodName(uint16_t method);

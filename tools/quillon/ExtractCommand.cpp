@@ -14,11 +14,12 @@
 #include "keel/SafeFile.h"
 #include "keel/SafePath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -71,18 +72,15 @@ public:
     }
 };
 
-// True when a link at `linkPath` holding `target` points inside the destination:
-// a relative target whose ".." parts all come first and climb no higher than the
-// link's own folder. Every link that passes points at a place inside, so a chain
-// of such links stays inside too.
-bool LinkStaysInside(std::string_view linkPath, std::string_view target)
+// True when a link whose folder lies `depth` levels below the destination and
+// holds `target` points inside the destination: a relative target whose ".."
+// parts all come first and climb no higher than the link's own folder. Every link
+// that passes points at a place inside, so a chain of such links stays inside too.
+bool LinkStaysInside(size_t depth, std::string_view target)
 {
     if (target.empty() || target.front() == '/' || target.find('\0') != std::string_view::npos ||
         target.find('\\') != std::string_view::npos || target.find(':') != std::string_view::npos)
         return false;
-    int64_t depth = 0; // folders above the link, inside the destination
-    for (const char c : linkPath)
-        depth += c == '/' ? 1 : 0;
     bool climbing = true;
     for (size_t start = 0; start <= target.size();) {
         const size_t end = std::min(target.find('/', start), target.size());
@@ -91,28 +89,14 @@ bool LinkStaysInside(std::string_view linkPath, std::string_view target)
         if (part.empty() || part == ".")
             continue;
         if (part == "..") {
-            if (!climbing || --depth < 0)
+            if (!climbing || depth == 0)
                 return false;
+            --depth;
         } else {
             climbing = false;
         }
     }
     return true;
-}
-
-// True when the name would put its entry outside the folder: an absolute name, a
-// ".." part, or on Windows a drive or stream (':').
-bool LeavesTheFolder(std::string_view name)
-{
-    if (name.empty() || name.front() == '/' || (keel::WindowsNamesHere && name.find(':') != std::string_view::npos))
-        return true;
-    for (size_t start = 0; start <= name.size();) {
-        const size_t end = std::min(name.find('/', start), name.size());
-        if (name.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // The entry's path below the destination as the writer takes it: '\' between the
@@ -126,28 +110,87 @@ std::string WriterPath(std::string_view name)
     return path;
 }
 
+// Where an entry lands below the destination, decided by the writer's own rules
+// on the path it will be given: its folder parts and name (empty and "." parts
+// dropped), or why it lands nowhere.
+keel::TRelativePath EntryPlace(const TEntry& e, const std::string& writerPath)
+{
+    return keel::SplitRelativePath(writerPath, keel::WindowsNamesHere, e.IsFolder());
+}
+
+// Name parts as the file system compares them: Windows ignores the case of letters.
+struct TPartKey {
+    uint32_t Parent; // node of the folder above, 0 for the destination
+    std::string_view Part;
+};
+
+char FoldCase(char c)
+{
+    return keel::WindowsNamesHere && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+struct TPartHash {
+    size_t operator()(const TPartKey& k) const noexcept
+    {
+        uint64_t h = 14695981039346656037ull ^ k.Parent;
+        for (const char c : k.Part)
+            h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+struct TPartEqual {
+    bool operator()(const TPartKey& a, const TPartKey& b) const noexcept
+    {
+        return a.Parent == b.Parent && a.Part.size() == b.Part.size() &&
+               std::equal(a.Part.begin(), a.Part.end(), b.Part.begin(),
+                          [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+    }
+};
+
 // True when the picked entries can be written in any order, on any number of
 // threads, with the result of writing them in archive order: no two land on one
 // path, no entry's folder is another entry's file, and there are no links (a link
-// made early would change where a later path leads).
+// made early would change where a later path leads). Paths are compared as the
+// writer resolves them ("a/./b" is "a/b"), part by part in a tree of the parts
+// seen, so time and memory grow with the total length of the names.
 bool OrderFree(const std::vector<const TEntry*>& picked)
 {
-    std::unordered_set<std::string> files;
-    std::unordered_set<std::string> folders;
-    for (const TEntry* e : picked) {
-        if (e->IsSymlink())
+    struct TNode {
+        bool File = false;
+        bool Folder = false;
+    };
+    std::vector<TNode> nodes(1); // 0: the destination
+    std::unordered_map<TPartKey, uint32_t, TPartHash, TPartEqual> tree;
+    std::vector<std::string> paths(picked.size()); // the parts' bytes, alive as long as the tree
+    const auto child = [&](uint32_t parent, std::string_view part) {
+        const auto [at, added] = tree.try_emplace(TPartKey{parent, part}, static_cast<uint32_t>(nodes.size()));
+        if (added)
+            nodes.emplace_back();
+        return at->second;
+    };
+    for (size_t i = 0; i < picked.size(); ++i) {
+        const TEntry& e = *picked[i];
+        if (e.IsSymlink())
             return false;
-        const std::string path = WriterPath(e->Name);
-        for (size_t sep = path.find('\\'); sep != std::string::npos; sep = path.find('\\', sep + 1))
-            folders.insert(path.substr(0, sep));
-        if (e->IsFolder())
-            folders.insert(path);
-        else if (!files.insert(path).second)
+        paths[i] = WriterPath(e.Name);
+        const keel::TRelativePath split = EntryPlace(e, paths[i]);
+        if (!split.Refusal.empty())
+            continue; // written nowhere
+        uint32_t node = 0;
+        for (const std::string_view folder : split.Folders) {
+            node = child(node, folder);
+            if (nodes[node].File)
+                return false;
+            nodes[node].Folder = true;
+        }
+        if (e.IsFolder())
+            continue;
+        node = child(node, split.Name);
+        if (nodes[node].File || nodes[node].Folder)
             return false;
+        nodes[node].File = true;
     }
-    for (const std::string& file : files)
-        if (folders.count(file) != 0)
-            return false;
     return true;
 }
 
@@ -178,18 +221,25 @@ public:
     TOutcome Extract(const TEntry& e, keel::TStream& in, keel::TDestination& dest, bool direct)
     {
         TOutcome out;
-        TWork work{e, in, dest, direct ? &Progress : nullptr, out, WriterPath(e.Name)};
-        if (LeavesTheFolder(e.Name)) {
+        TWork work{e, in, dest, direct ? &Progress : nullptr, out, WriterPath(e.Name), 0};
+        const keel::TRelativePath split = EntryPlace(e, work.Path);
+        if (split.Escapes) {
             out.Fail("would land outside the folder, skipped");
             return out;
         }
-        const keel::TRelativePath split = keel::SplitRelativePath(work.Path, keel::WindowsNamesHere, e.IsFolder());
         if (!split.Refusal.empty()) {
             out.Fail("cannot write: " + split.Refusal);
             return out;
         }
+        work.Depth = split.Folders.size();
         std::string reason;
         if (e.IsFolder()) {
+            // a folder entry that holds data: the data are checked, as any entry's
+            if (e.Size != 0 || e.CompressSize != 0) {
+                TCountingSink sink;
+                if (const int32_t rc = DecodeEntry(in, e, sink); rc != ZipOk)
+                    out.Fail(EntryFailureText(rc, e));
+            }
             if (dest.MakeFolders(work.Path, reason) != keel::TWriteStatus::Ok)
                 out.Fail(reason);
             else // read now, in archive order, while its local header is near the reading position
@@ -243,6 +293,7 @@ private:
         TProgress* Direct;
         TOutcome& Out;
         std::string Path;
+        size_t Depth; // folders above the entry, below the destination
     };
 
     const std::string& ArchivePath;
@@ -326,7 +377,7 @@ private:
         if (const int32_t rc = DecodeEntry(w.In, w.Entry, target); rc != ZipOk)
             return w.Out.Fail(EntryFailureText(rc, w.Entry));
         std::string reason = "the link to " + ShownName(target.Bytes) + " leaves the folder";
-        if (LinkStaysInside(w.Entry.Name, target.Bytes)) {
+        if (LinkStaysInside(w.Depth, target.Bytes)) {
             const keel::TWriteStatus status =
                 w.Dest.MakeLink(w.Path, target.Bytes, EntryModTime(w.In, w.Entry), replace, reason);
             if (status == keel::TWriteStatus::Ok)
@@ -374,7 +425,7 @@ int RunExtract(const TArgs& args)
     for (const TEntry& e : archive.Entries)
         if (filter.Picks(e.Name)) {
             picked.push_back(&e);
-            total += e.IsFolder() ? 0 : e.Size;
+            total = AddSizes(total, e.IsFolder() ? 0 : e.Size);
         }
 
     const bool terminal = IsTerminal(stdin) && IsTerminal(stderr);

@@ -52,8 +52,8 @@ void ListLong(const TArchive& archive)
         std::printf("%*" PRId64 "  %*" PRId64 "  %-9s %s  %08" PRIx32 "  %s\n", sizeWidth, e.Size, compressWidth,
                     e.CompressSize, method.c_str(), FormatDosDateTime(e.DosDateTime).c_str(), e.Crc,
                     ShownName(e.Name).c_str());
-        size += e.Size;
-        compressSize += e.CompressSize;
+        size = AddSizes(size, e.Size);
+        compressSize = AddSizes(compressSize, e.CompressSize);
         (e.IsFolder() ? folders : files) += 1;
     }
     std::printf("%s, %s: %" PRId64 " bytes, %" PRId64 " compressed\n", Plural(files, "file", "files").c_str(),

@@ -1,79 +1,97 @@
 // Shell-style matching of entry names.
 #include "Pattern.h"
 
-namespace {
+#include <algorithm>
 
-// Matches one bracket expression at pattern[0] == '['; `next` receives the index
-// after it. A '[' without its ']' is an ordinary character.
-bool MatchBracket(std::string_view pattern, char c, size_t& next, bool& isBracket)
+TPattern::TPattern(std::string_view pattern) : Text(pattern)
 {
-    size_t i = 1;
-    const bool negate = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
-    if (negate)
-        ++i;
-    bool found = false;
-    bool first = true;
-    for (; i < pattern.size() && (first || pattern[i] != ']'); ++i, first = false) {
-        if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-            found = found || (static_cast<unsigned char>(pattern[i]) <= static_cast<unsigned char>(c) &&
-                              static_cast<unsigned char>(c) <= static_cast<unsigned char>(pattern[i + 2]));
-            i += 2;
+    const std::string_view text = Text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '*') {
+            if (Tokens.empty() || Tokens.back().Kind != TKind::Star) // "**" is "*"
+                Tokens.push_back({TKind::Star});
+        } else if (c == '?') {
+            Tokens.push_back({TKind::AnyLetter});
+        } else if (c == '[') {
+            // The set runs to the next ']' after its first member, which may be ']'
+            // itself; a '[' without its ']' is an ordinary letter.
+            size_t first = i + 1;
+            const bool negated = first < text.size() && (text[first] == '!' || text[first] == '^');
+            first += negated ? 1 : 0;
+            const size_t close = first < text.size() ? text.find(']', first + 1) : std::string_view::npos;
+            if (close == std::string_view::npos) {
+                Tokens.push_back({TKind::Letter, '['});
+            } else {
+                Tokens.push_back(
+                    {TKind::Set, 0, negated, static_cast<uint32_t>(first), static_cast<uint32_t>(close - first)});
+                i = close;
+            }
         } else {
-            found = found || pattern[i] == c;
+            Tokens.push_back({TKind::Letter, c});
         }
     }
-    isBracket = i < pattern.size();
-    next = i + 1;
-    return found != negate;
+    Now.resize(Tokens.size() + 1);
+    Next.resize(Tokens.size() + 1);
 }
 
-} // namespace
-
-bool MatchPattern(std::string_view pattern, std::string_view name)
+bool TPattern::Takes(const TToken& token, char c) const
 {
-    // Iterative matching with one backtrack point: the last '*' seen.
-    size_t p = 0, n = 0;
-    size_t starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-            continue;
-        }
-        if (p < pattern.size()) {
-            if (pattern[p] == '?') {
-                ++p;
-                ++n;
-                continue;
-            }
-            if (pattern[p] == '[') {
-                size_t next = 0;
-                bool isBracket = false;
-                const bool hit = MatchBracket(pattern.substr(p), name[n], next, isBracket);
-                if (isBracket && hit) {
-                    p += next;
-                    ++n;
-                    continue;
-                }
-                if (!isBracket && name[n] == '[') {
-                    ++p;
-                    ++n;
-                    continue;
-                }
-            } else if (pattern[p] == name[n]) {
-                ++p;
-                ++n;
-                continue;
-            }
-        }
-        if (starP == std::string_view::npos)
-            return false;
-        p = starP + 1;
-        n = ++starN;
+    switch (token.Kind) {
+    case TKind::Letter:
+        return token.Letter == c;
+    case TKind::AnyLetter:
+    case TKind::Star:
+        return true;
+    case TKind::Set:
+        break;
     }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
+    const std::string_view m = std::string_view(Text).substr(token.From, token.Count);
+    const auto u = static_cast<unsigned char>(c);
+    bool found = false;
+    for (size_t i = 0; i < m.size() && !found; ++i) {
+        if (i + 2 < m.size() && m[i + 1] == '-') { // a range "a-z"; a '-' at either end is a member
+            found = static_cast<unsigned char>(m[i]) <= u && u <= static_cast<unsigned char>(m[i + 2]);
+            i += 2;
+        } else {
+            found = m[i] == c;
+        }
+    }
+    return found != token.Negated;
+}
+
+// A '*' may match nothing: the place after it is reached with it.
+void TPattern::FollowStars(std::vector<uint8_t>& places) const
+{
+    for (size_t i = 0; i < Tokens.size(); ++i)
+        if (places[i] && Tokens[i].Kind == TKind::Star)
+            places[i + 1] = 1;
+}
+
+bool TPattern::MatchesNameOrFolder(std::string_view name)
+{
+    const size_t end = Tokens.size();
+    std::fill(Now.begin(), Now.end(), 0);
+    Now[0] = 1;
+    FollowStars(Now);
+    for (const char c : name) {
+        if (c == '/' && Now[end])
+            return true; // the folder read so far matches
+        std::fill(Next.begin(), Next.end(), 0);
+        bool any = false;
+        for (size_t i = 0; i < end; ++i) {
+            if (!Now[i] || !Takes(Tokens[i], c))
+                continue;
+            // a '*' takes the letter and stays; any other token moves on
+            Next[Tokens[i].Kind == TKind::Star ? i : i + 1] = 1;
+            any = true;
+        }
+        if (!any)
+            return false;
+        FollowStars(Next);
+        std::swap(Now, Next);
+    }
+    return Now[end] != 0;
 }
 
 TEntryFilter::TEntryFilter(std::vector<std::string> patterns) : Patterns(std::move(patterns))
@@ -86,6 +104,7 @@ TEntryFilter::TEntryFilter(std::vector<std::string> patterns) : Patterns(std::mo
 #endif
         while (p.size() > 1 && p.back() == '/')
             p.pop_back();
+        Matchers.emplace_back(p);
     }
     Used.assign(Patterns.size(), false);
 }
@@ -95,16 +114,11 @@ bool TEntryFilter::Picks(std::string_view name)
     if (Patterns.empty())
         return true;
     bool picked = false;
-    for (size_t i = 0; i < Patterns.size(); ++i) {
-        // the whole name, or a folder above it
-        bool hit = MatchPattern(Patterns[i], name);
-        for (size_t slash = name.find('/'); !hit && slash != std::string_view::npos; slash = name.find('/', slash + 1))
-            hit = MatchPattern(Patterns[i], name.substr(0, slash));
-        if (hit) {
+    for (size_t i = 0; i < Patterns.size(); ++i)
+        if (Matchers[i].MatchesNameOrFolder(name)) {
             Used[i] = true;
             picked = true;
         }
-    }
     return picked;
 }
 

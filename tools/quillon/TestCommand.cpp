@@ -17,9 +17,10 @@ int RunTest(const TArgs& args)
     TArchive archive;
     if (!archive.Open(args.Operands[0]))
         return ExitBadArchive;
+    // Every entry with data: a folder entry that holds some has them checked too.
     std::vector<const TEntry*> files;
     for (const TEntry& e : archive.Entries)
-        if (!e.IsFolder())
+        if (!e.IsFolder() || e.Size != 0 || e.CompressSize != 0)
             files.push_back(&e);
 
     const TArchiveInputs inputs(archive, std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1)));
@@ -42,11 +43,13 @@ int RunTest(const TArgs& args)
     const uint64_t tested = files.size();
     if (!args.Has('q')) {
         if (failed == 0)
-            std::printf("%llu %s OK\n", static_cast<unsigned long long>(tested), tested == 1 ? "entry" : "entries");
+            std::printf("%llu %s OK%s\n", static_cast<unsigned long long>(tested), tested == 1 ? "entry" : "entries",
+                        archive.CountDisagrees ? ", but the end record is damaged" : "");
         else
             std::printf("%llu of %llu %s failed\n", static_cast<unsigned long long>(failed),
                         static_cast<unsigned long long>(tested), tested == 1 ? "entry" : "entries");
     }
     const bool written = FinishOutput();
-    return failed == 0 && written ? ExitOk : ExitFailed;
+    // A wrong count in the end record is damage too: the warning said which.
+    return failed == 0 && !archive.CountDisagrees && written ? ExitOk : ExitFailed;
 }
