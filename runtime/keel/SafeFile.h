@@ -28,6 +28,12 @@ enum class TWriteStatus : uint8_t {
     Exists,  // a commit without replacing found something under the final name and kept it
 };
 
+// How a destination's root is written.
+enum class TRootForm : uint8_t {
+    Keel,   // '\' separates folders, as in every keel path ('/' works too)
+    Native, // the system's own path, byte for byte: outside Windows '\' is a letter
+};
+
 // What is at a path below a destination, links not followed.
 enum class TPathKind : uint8_t { Missing, File, Folder, Link, Other };
 
@@ -44,7 +50,7 @@ constexpr size_t MaxRelativePathLen = 4095;
 class TDestination {
 public:
     // `root` must exist; it is taken as it is (a link there is the caller's choice).
-    explicit TDestination(std::string_view root);
+    explicit TDestination(std::string_view root, TRootForm form = TRootForm::Keel);
     ~TDestination();
     TDestination(const TDestination&) = delete;
     TDestination& operator=(const TDestination&) = delete;

@@ -94,7 +94,8 @@ struct TSafeFile::THandle {
     int Noted = -1; // the temporary file's slot among those an interruption removes
 };
 
-TDestination::TDestination(std::string_view root) : State(new TState)
+// Both forms are the same here: Windows takes '\' and '/' alike.
+TDestination::TDestination(std::string_view root, TRootForm) : State(new TState)
 {
     std::string path(root.empty() ? std::string_view(".") : root);
     const DWORD attr = GetFileAttributesA(path.c_str());
