@@ -5,6 +5,7 @@
 #include "ProgramEntry.h"
 #include "UnzipView.h"
 #include "elements/Backend.h"
+#include "keel/TempFiles.h"
 #include "wvChildPanel_180D280.h"
 #include "wvMainForm_2164860.h"
 
@@ -31,6 +32,9 @@ void ListAtStart(std::string path)
 
 int main(int argc, char** argv)
 {
+    // Closing the window stops an extraction and removes its files on the way out;
+    // a signal (Ctrl+C in the terminal, the session ending) skips that way.
+    keel::RemoveTempFilesWhenInterrupted();
     return RunOverGtk("unzipview", argc, argv, [](std::string_view first) {
         if (!first.empty() && !IsInfoRequest(first))
             ListAtStart(std::string(first));

@@ -6,7 +6,8 @@
 // under a final name. A link (or, on Windows, a reparse point) at the file's own
 // path is replaced, never written through; a link in a folder part of the path
 // is refused, so a write never leaves the destination. Paths are relative to the
-// destination and use '\' as the separator.
+// destination and use '\' as the separator. While a temporary file exists it is
+// noted in keel/TempFiles.h's table, so that an interrupted program removes it.
 #pragma once
 #include "keel/Stream.h"
 
@@ -27,6 +28,12 @@ enum class TWriteStatus : uint8_t {
     Exists,  // a commit without replacing found something under the final name and kept it
 };
 
+// How a destination's root is written.
+enum class TRootForm : uint8_t {
+    Keel,   // '\' separates folders, as in every keel path ('/' works too)
+    Native, // the system's own path, byte for byte: outside Windows '\' is a letter
+};
+
 // What is at a path below a destination, links not followed.
 enum class TPathKind : uint8_t { Missing, File, Folder, Link, Other };
 
@@ -43,7 +50,7 @@ constexpr size_t MaxRelativePathLen = 4095;
 class TDestination {
 public:
     // `root` must exist; it is taken as it is (a link there is the caller's choice).
-    explicit TDestination(std::string_view root);
+    explicit TDestination(std::string_view root, TRootForm form = TRootForm::Keel);
     ~TDestination();
     TDestination(const TDestination&) = delete;
     TDestination& operator=(const TDestination&) = delete;

@@ -5,6 +5,7 @@
 #include "keel/FileSystem.h"
 #include "keel/SafeFile.h"
 #include "keel/SafePath.h"
+#include "keel/TempFiles.h"
 #include "keel/Thread.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace keel {
@@ -163,11 +165,14 @@ struct TSafeFile::THandle {
     mode_t CreatedMode = 0;
     std::string TempName;
     std::string FinalName;
+    int Noted = -1; // the temporary file's slot among those an interruption removes
 };
 
-TDestination::TDestination(std::string_view root) : State(new TState)
+TDestination::TDestination(std::string_view root, TRootForm form) : State(new TState)
 {
-    const std::string native = NativePath(root.empty() ? std::string_view(".") : root);
+    if (root.empty())
+        root = ".";
+    const std::string native = form == TRootForm::Native ? std::string(root) : NativePath(root);
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         RootReason = SystemText(errno);
@@ -236,8 +241,10 @@ TWriteStatus TDestination::MakeLink(std::string_view relativePath, std::string_v
     if (!folder)
         return status;
     const std::string temp = State->TempName();
+    const int noted = NoteTempFile(folder->Fd, temp);
     if (::symlinkat(std::string(target).c_str(), folder->Fd, temp.c_str()) != 0) {
         reason = "cannot make the link: " + SystemText(errno);
+        ForgetTempFile(noted);
         return TWriteStatus::Failed;
     }
     if (modTime != SystemTime) {
@@ -248,11 +255,13 @@ TWriteStatus TDestination::MakeLink(std::string_view relativePath, std::string_v
     if (!PutInPlace(folder->Fd, temp.c_str(), std::string(path.Name).c_str(), replace)) {
         const int error = errno;
         ::unlinkat(folder->Fd, temp.c_str(), 0);
+        ForgetTempFile(noted);
         if (error == EEXIST && !replace)
             return TWriteStatus::Exists;
         reason = "cannot put it in place: " + SystemText(error);
         return TWriteStatus::Failed;
     }
+    ForgetTempFile(noted);
     return TWriteStatus::Ok;
 }
 
@@ -293,11 +302,18 @@ TSafeFile::TSafeFile(TDestination& destination, std::string_view relativePath, c
     Handle->FinalName = std::string(path.Name);
     Handle->CreatedMode = state.NewFileMode;
     // A hidden name of our own; O_EXCL makes it ours alone, so runs never share one.
+    // It is noted first: an interruption finds the file from the moment it exists.
     for (int attempt = 0; attempt < 100; ++attempt) {
         Handle->TempName = state.TempName();
+        Handle->Noted = NoteTempFile(Handle->Folder->Fd, Handle->TempName);
         Handle->Fd = ::openat(Handle->Folder->Fd, Handle->TempName.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (Handle->Fd >= 0 || errno != EEXIST)
+        if (Handle->Fd >= 0)
+            break;
+        const int error = errno;
+        ForgetTempFile(std::exchange(Handle->Noted, -1));
+        errno = error;
+        if (error != EEXIST)
             break;
     }
     if (Handle->Fd < 0) {
@@ -368,6 +384,7 @@ bool TSafeFile::Commit(bool replace)
         return false;
     }
     Handle->TempName.clear();
+    ForgetTempFile(std::exchange(Handle->Noted, -1));
     return true;
 }
 
@@ -381,6 +398,7 @@ void TSafeFile::Discard()
         ::unlinkat(Handle->Folder->Fd, Handle->TempName.c_str(), 0);
         Handle->TempName.clear();
     }
+    ForgetTempFile(std::exchange(Handle->Noted, -1));
 }
 
 } // namespace keel

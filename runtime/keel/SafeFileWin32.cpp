@@ -4,6 +4,7 @@
 // under a temporary name in its folder and moved over the final name.
 #include "keel/SafeFile.h"
 #include "keel/SafePath.h"
+#include "keel/TempFiles.h"
 #include "keel/Thread.h"
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace keel {
@@ -89,9 +91,11 @@ struct TSafeFile::THandle {
     HANDLE File = INVALID_HANDLE_VALUE;
     std::string TempPath;
     std::string FinalPath;
+    int Noted = -1; // the temporary file's slot among those an interruption removes
 };
 
-TDestination::TDestination(std::string_view root) : State(new TState)
+// Both forms are the same here: Windows takes '\' and '/' alike.
+TDestination::TDestination(std::string_view root, TRootForm) : State(new TState)
 {
     std::string path(root.empty() ? std::string_view(".") : root);
     const DWORD attr = GetFileAttributesA(path.c_str());
@@ -190,9 +194,17 @@ TSafeFile::TSafeFile(TDestination& destination, std::string_view relativePath, c
     for (int attempt = 0; attempt < 100; ++attempt) {
         Handle->TempPath =
             folder + ".quillon-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(TempCounter++) + ".tmp";
-        Handle->File = CreateFileA(Handle->TempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        // Noted first, so an interruption finds it from the moment it exists;
+        // FILE_SHARE_DELETE lets the interruption remove it while it is being written.
+        Handle->Noted = NoteTempFile(-1, Handle->TempPath);
+        Handle->File = CreateFileA(Handle->TempPath.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (Handle->File != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+        if (Handle->File != INVALID_HANDLE_VALUE)
+            break;
+        const DWORD error = GetLastError();
+        ForgetTempFile(std::exchange(Handle->Noted, -1));
+        SetLastError(error);
+        if (error != ERROR_FILE_EXISTS)
             break;
     }
     if (Handle->File == INVALID_HANDLE_VALUE) {
@@ -260,6 +272,7 @@ bool TSafeFile::Commit(bool replace)
         return false;
     }
     Handle->TempPath.clear();
+    ForgetTempFile(std::exchange(Handle->Noted, -1));
     return true;
 }
 
@@ -273,6 +286,7 @@ void TSafeFile::Discard()
         DeleteFileA(Handle->TempPath.c_str());
         Handle->TempPath.clear();
     }
+    ForgetTempFile(std::exchange(Handle->Noted, -1));
 }
 
 } // namespace keel

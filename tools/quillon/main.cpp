@@ -2,6 +2,7 @@
 // file reads the command line and shows the help; each command has its own file.
 #include "Commands.h"
 #include "Console.h"
+#include "keel/TempFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,8 @@ int RunCommand(const TCommand& c, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C or a kill during an extraction removes the files being written.
+    keel::RemoveTempFilesWhenInterrupted();
     if (argc < 2) {
         PrintHelp(stderr);
         return ExitUsage;
