@@ -52,19 +52,24 @@ std::string GroupDigits(std::string_view digits, char separator)
 
 int32_t SavedPercent(int64_t size, int64_t compressSize)
 {
-    if (size == 0)
+    if (size <= 0)
         return 0;
-    // Exact: compressSize * 100 / size truncated toward zero. A floating-point
-    // quotient would show 29 bytes out of 100 as 72% saved (0.29 * 100 = 28.99...).
+    compressSize = std::max<int64_t>(compressSize, 0);
+    // Sizes that say the data grew a hundredfold are damage: a writer stores what
+    // compression would make larger, and its headers add a few dozen bytes at most.
+    if (compressSize / 100 >= size)
+        return MinSavedPercent;
+    // Exact: compressSize * 100 / size truncated toward zero, below 10000 here. A
+    // floating-point quotient would show 29 bytes out of 100 as 72% saved
+    // (0.29 * 100 = 28.99...).
     const int64_t whole = compressSize / size;
-    const int64_t rest = compressSize % size; // same sign as compressSize
+    const int64_t rest = compressSize % size;
     int64_t percent = 0;
-    if (rest > std::numeric_limits<int64_t>::max() / 100 || rest < std::numeric_limits<int64_t>::min() / 100)
+    if (rest > std::numeric_limits<int64_t>::max() / 100)
         percent = static_cast<int64_t>(static_cast<long double>(compressSize) * 100 / static_cast<long double>(size));
     else
         percent = whole * 100 + rest * 100 / size;
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(100 - percent, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(std::max<int64_t>(100 - percent, MinSavedPercent));
 }
 
 std::string FormatEntryLine(const TZipRec& entry)

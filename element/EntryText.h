@@ -11,8 +11,12 @@
 std::string FormatSize(int64_t size);
 // Inserts the separator before every group of three digits counted from the right.
 std::string GroupDigits(std::string_view digits, char separator);
+// The lowest percent saved shown: the data grew a hundredfold or more, which no
+// writer does (it would store them); only damaged sizes say so.
+constexpr int32_t MinSavedPercent = -9900;
 // Percent saved: 0 for an empty entry; 100 minus compressSize * 100 / size, truncated
-// toward zero (negative for an entry that grew).
+// toward zero (negative for an entry that grew), never below MinSavedPercent. Always
+// in [MinSavedPercent, 100]; a negative size counts as 0.
 int32_t SavedPercent(int64_t size, int64_t compressSize);
 
 // date TAB size TAB compressed size TAB ratio% TAB name, the name escaped

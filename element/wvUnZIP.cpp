@@ -9,7 +9,9 @@
 #include "keel/MemoryStream.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -71,6 +73,86 @@ public:
 
 private:
     bool& Mark;
+};
+
+// A folder entry: its name ends in a separator. The walk returns one only when it
+// holds data; it still names a folder.
+bool IsFolderName(std::string_view name)
+{
+    return !name.empty() && name.back() == '\\';
+}
+
+int64_t SaturatedSum(int64_t total, int64_t size)
+{
+    // sizes are never negative: only the top can be passed
+    return size > std::numeric_limits<int64_t>::max() - total ? std::numeric_limits<int64_t>::max() : total + size;
+}
+
+// The output of doUnZipFile: the memory stream, filled up to a limit. A write past
+// the limit takes only what fits, so the decoder stops there (ZipErrWrite); a write
+// the memory cannot hold takes nothing instead of throwing.
+class TLimitedSink final : public keel::TStream {
+public:
+    TLimitedSink(keel::TMemoryStream& memory, int64_t limit) : Memory(memory), Limit(std::max<int64_t>(limit, 0)) {}
+
+    bool Full() const { return ReachedLimit; }
+    bool OutOfMemory() const { return NoMemory; }
+
+    int64_t Size() override { return Memory.Size(); }
+    int64_t Seek(int64_t position) override { return Memory.Seek(position); }
+    int64_t Position() override { return Memory.Position(); }
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        if (count <= 0 || NoMemory)
+            return 0;
+        const int64_t room = std::max<int64_t>(Limit - Memory.Position(), 0);
+        const auto n = static_cast<int32_t>(std::min<int64_t>(count, room));
+        ReachedLimit = ReachedLimit || n < count;
+        if (n == 0)
+            return 0;
+        try {
+            // grow geometrically, but never past the limit (nor past what a size_t
+            // holds, on a 32-bit system: reserving that much fails as it should)
+            const auto end = static_cast<uint64_t>(Memory.Position()) + static_cast<uint64_t>(n);
+            if (const uint64_t capacity = Memory.Vector().capacity(); end > capacity)
+                Memory.Reserve(static_cast<size_t>(std::min<uint64_t>(
+                    {std::max(end, capacity * 2), static_cast<uint64_t>(Limit), std::numeric_limits<size_t>::max()})));
+            return Memory.Write(buffer, n);
+        } catch (const std::exception&) {
+            NoMemory = true;
+            return 0;
+        }
+    }
+
+private:
+    keel::TMemoryStream& Memory;
+    const int64_t Limit;
+    bool ReachedLimit = false;
+    bool NoMemory = false;
+};
+
+// Takes every byte and keeps none: the decoder still checks the CRC. Nothing is
+// taken once a stop is requested, so the decoder stops at its next write.
+class TDiscardSink final : public keel::TStream {
+public:
+    explicit TDiscardSink(const keel::TStopFlag& stop) : Stop(stop) {}
+
+    int64_t Size() override { return Taken; }
+    int64_t Seek(int64_t) override { return Taken; }
+    int64_t Position() override { return Taken; }
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override
+    {
+        if (count <= 0 || Stop.Requested())
+            return 0;
+        Taken += count;
+        return count;
+    }
+
+private:
+    const keel::TStopFlag& Stop;
+    int64_t Taken = 0;
 };
 
 } // namespace
@@ -239,6 +321,7 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     if (onStatusInfo.IsLinked()) {
         StatusText = FormatSummary(FolderCount, FileCount, AllSize, AllCompressSize, ZipName, Ratio);
         onStatusInfo.SendText(StatusText);
+        PartShown = false;
     }
 }
 
@@ -257,10 +340,13 @@ void TWVUnZip::ListArchive(std::string& names, std::string& details)
     // Any non-zero code ends the walk: the end of the directory and a damaged
     // header alike; what was listed until then stands.
     for (int32_t rc = ZipFirstEntry(ZipStream, Entry); rc == ZipOk; rc = ZipNextEntry(Entry)) {
+        // a folder entry that holds data is no file: extraction makes the folder and checks them
+        if (IsFolderName(Entry.EntryName))
+            continue;
         names += EscapeName(Entry.EntryName); // a line break in a name never makes two items
         names += "\r\n";
-        AllSize += Entry.Size;
-        AllCompressSize += Entry.CompressSize;
+        AllSize = SaturatedSum(AllSize, Entry.Size);
+        AllCompressSize = SaturatedSum(AllCompressSize, Entry.CompressSize);
         ++FileCount;
         if (FileCount % 100 == 0 && app != nullptr && app->IsUiThread())
             app->ProcessMessages();
@@ -290,15 +376,30 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
     if (lookup != ZipOk && UnescapeName(name) != name)
         lookup = ZipFindEntry(ZipStream, name, found);
     if (const int32_t rc = ZipFirstEntry(ZipStream, Entry); rc != ZipOk) {
+        ShowPartNote({});
         SendError(rc);
         return;
     }
     if (lookup != ZipOk)
         return;
 
-    // Receivers may use the stream only while onStream lasts.
+    // Receivers may use the stream only while onStream lasts. The decoder writes
+    // through the sink, which holds the output to MaxStreamSize bytes.
     keel::TMemoryStream memory;
-    if (const int32_t rc = ZipExtractEntry(ZipStream, &memory, found); rc != ZipOk) {
+    TLimitedSink sink(memory, MaxStreamSize);
+    int32_t rc = ZipExtractEntry(ZipStream, &sink, found);
+    if (sink.OutOfMemory()) {
+        ShowPartNote({});
+        onError.SendText(EntryFailureText(ZipErrMemory, found.EntryName,
+                                          "out of memory with " + FormatSize(memory.Size()) + " of it held"));
+        return;
+    }
+    // Stopped at the limit: the start of the entry is shown, unchecked.
+    const bool shortened = rc == ZipErrWrite && sink.Full();
+    if (shortened)
+        rc = ZipOk;
+    if (rc != ZipOk) {
+        ShowPartNote({});
         // so that a viewer does not go on showing another entry's content; the texts
         // that end in a blank name the entry
         const std::string_view text = UnZipErrorText(rc);
@@ -307,6 +408,23 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
         return;
     }
     onStream.Send(core::TData::FromStream(&memory));
+    ShowPartNote(shortened ? "Only the first " + FormatSize(memory.Size()) + " of " + EscapeName(found.EntryName) +
+                                 " (" + FormatSize(found.Size) + ") are shown"
+                           : std::string());
+}
+
+void TWVUnZip::ShowPartNote(std::string_view note)
+{
+    if (note.empty() && !PartShown)
+        return;
+    PartShown = !note.empty();
+    if (!onStatusInfo.IsLinked())
+        return;
+    std::string text(note);
+    if (!note.empty() && !StatusText.empty())
+        text += "   ";
+    text += StatusText;
+    onStatusInfo.SendText(text);
 }
 
 // ---- doUnZipAll and its worker ------------------------------------------------------------------------
@@ -385,6 +503,19 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
             failedName = rec.EntryName;
             break;
         }
+        if (IsFolderName(rec.EntryName)) {
+            // A folder entry that holds data: the folder is made once its data are
+            // checked; they are dropped. It is no file: no progress value.
+            const int32_t result = CheckFolderEntry(rec, destination, reason, stop);
+            if (stop.Requested())
+                break;
+            if (result != ZipOk) {
+                failure = result;
+                failedName = rec.EntryName;
+                break;
+            }
+            continue;
+        }
         const int32_t result = ZipExtractToFile(ZipStream, destination, rec.EntryName, rec, &reason, &stop);
         if (stop.Requested())
             break;
@@ -408,4 +539,23 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
     if (failure != ZipOk)
         SendFromWorker(onError, core::TData::FromText(EntryFailureText(failure, failedName, reason)), stop);
     SendFromWorker(onProgress, core::TData::FromInt(0), stop, true);
+}
+
+int32_t TWVUnZip::CheckFolderEntry(const TZipRec& rec, keel::TDestination& destination, std::string& reason,
+                                   const keel::TStopFlag& stop)
+{
+    TDiscardSink sink(stop);
+    if (const int32_t rc = ZipExtractEntry(ZipStream, &sink, rec); rc != ZipOk)
+        return rc;
+    std::string_view folder = rec.EntryName;
+    while (IsFolderName(folder))
+        folder.remove_suffix(1);
+    switch (destination.MakeFolders(folder, reason)) {
+    case keel::TWriteStatus::Ok:
+        return ZipOk;
+    case keel::TWriteStatus::Refused:
+        return ZipErrRefused;
+    default:
+        return ZipErrWrite;
+    }
 }

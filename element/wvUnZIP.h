@@ -28,6 +28,10 @@ constexpr int32_t UnZipErrBusy = -502;       // a request while the extraction w
 constexpr int32_t UnZipErrListing = -503;    // a request while a listing lets messages through
 constexpr int32_t UnZipErrUnsafePath = -504; // an entry name that would land outside the destination
 
+// The most bytes doUnZipFile puts into the memory stream it sends: enough for
+// any text a text pane shows, and a bounded cost for an entry of any size.
+constexpr int64_t DefaultMaxStreamSize = int64_t{16} << 20;
+
 // The fixed text of a result code; empty for a code without one. The one place
 // where the element's failure texts live.
 std::string_view UnZipErrorText(int32_t code);
@@ -56,9 +60,14 @@ public:
     // now on. It becomes ZipStream, and when it is larger than 100 bytes the start
     // list loads it (doLoadZip without a value).
     void SetStream(std::unique_ptr<keel::TStream> stream);
+    // The most bytes of an entry that doUnZipFile decodes into memory. A longer entry
+    // is decoded no further: its first MaxStreamSize bytes are sent on onStream, and
+    // onStatusInfo says that only they are shown. Below 0 counts as 0.
+    int64_t MaxStreamSize = DefaultMaxStreamSize;
 
     // ---- method points (the index of a link is ignored) -----------------------------------------
-    // Extracts the entry named by FileName into a memory stream and sends it on onStream.
+    // Extracts the entry named by FileName into a memory stream and sends it on
+    // onStream; no more than MaxStreamSize bytes of it.
     void doUnZipFile(core::TData& value, uint16_t index);
     // Extracts every entry below OutDIR on the worker thread.
     void doUnZipAll(core::TData& value, uint16_t index);
@@ -73,7 +82,9 @@ public:
     core::TEvent onProgresMax;   // FileCount, when doUnZipAll starts
     core::TEvent onStateMarquee; // 1 when a listing starts, 0 when it ends
     core::TEvent onAllInfo;      // the detail lines, each followed by CR LF
-    core::TEvent onStatusInfo;   // the summary line
+    // The summary line. After doUnZipFile sent only the start of an entry, the same
+    // line led by a note that says so; the next entry shown brings the plain line back.
+    core::TEvent onStatusInfo;
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -85,11 +96,11 @@ public:
     // it while an extraction runs.
     keel::TStream* ZipStream = nullptr;
     TZipRec Entry;                // cursor of the listing and of the first-entry tests
-    int32_t FileCount = 0;        // file entries of the last listing
+    int32_t FileCount = 0;        // file entries of the last listing (a folder entry holding data is none)
     int32_t FolderCount = 0;      // distinct folders of the last listing
     keel::TStringList FolderList; // those folders, in order of first appearance
-    int64_t AllSize = 0;          // sum of the listed uncompressed sizes
-    int64_t AllCompressSize = 0;  // sum of the listed compressed sizes
+    int64_t AllSize = 0;          // sum of the listed uncompressed sizes; stops at INT64_MAX, never wraps
+    int64_t AllCompressSize = 0;  // sum of the listed compressed sizes; stops at INT64_MAX, never wraps
     int32_t Ratio = 0;            // percent saved over the archive, set with the summary
     std::string StatusText;       // the last summary line
     std::string ZipName;          // the archive file name last taken in Folder mode
@@ -107,6 +118,7 @@ private:
     std::unique_ptr<keel::TStream> SettingStream; // the Stream setting's stream
     bool StartLoadRegistered = false;
     bool Listing = false;                      // a listing runs (it lets messages through)
+    bool PartShown = false;                    // onStatusInfo carries the note of a shortened entry
     std::unordered_set<std::string> FolderSet; // FolderList's items, for a quick lookup
     keel::TThread Worker;
     std::atomic<bool> Extracting{false};
@@ -123,6 +135,9 @@ private:
     void HoldArchive(keel::TStream* stream);
     // The stream input of doLoadZip in Stream mode; nullptr when there is none.
     keel::TStream* ReadStreamInput(core::TData& request);
+    // Sends the summary line on onStatusInfo led by `note`; an empty note sends the
+    // plain line, and only when the last one sent had a note.
+    void ShowPartNote(std::string_view note);
     // Walks the directory: counts, folders, and the two lists as texts, each line
     // followed by CR LF (entry names; one detail line per name).
     void ListArchive(std::string& names, std::string& details);
@@ -130,6 +145,10 @@ private:
 
     // ---- worker thread ----
     void ExtractAll(const keel::TStopFlag& stop);
+    // A folder entry that holds data: decodes them into nothing (the CRC is checked),
+    // then makes the folder below `destination`. ZipOk, or the failure.
+    int32_t CheckFolderEntry(const TZipRec& rec, keel::TDestination& destination, std::string& reason,
+                             const keel::TStopFlag& stop);
     // Sends value on event from the window thread when there is an application
     // object (the worker waits until it has been taken), else from this thread.
     void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop, bool last = false);

@@ -216,6 +216,22 @@ TEST_F(TBrowserTest, SelectingANameShowsItsContent)
     }
 }
 
+TEST_F(TBrowserTest, AnEntryLongerThanTheViewerLimitShowsItsStartAndTheStatusBarSaysSo)
+{
+    const auto archive = WriteFile(apptest::ThisTestDir() / "three.zip", ThreeEntries());
+    Start();
+    Form->UnZIP->MaxStreamSize = 12;
+    Choose(archive);
+    const std::string summary = Shown(Form->StatusBar);
+
+    SelectName(0);
+    EXPECT_EQ(Shown(Form->Memo), "first entry\r");
+    EXPECT_EQ(Shown(Form->StatusBar), "Only the first 12 Byte of readme.txt (13 Byte) are shown   " + summary);
+    SelectName(1);
+    EXPECT_EQ(Shown(Form->Memo), "second entry");
+    EXPECT_EQ(Shown(Form->StatusBar), summary);
+}
+
 TEST_F(TBrowserTest, FailuresShowAsTheWholeTextPane)
 {
     const auto dir = apptest::ThisTestDir();

@@ -5,7 +5,14 @@
 #include "EntryText.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
 
 using namespace rig;
 using ziptest::TEntrySpec;
@@ -68,6 +75,144 @@ int OpenCount(const fs::path& path)
     }
     closedir(dir);
     return count;
+}
+
+// An archive of `count` entries named f0, f1, ... of one stored byte each, whose
+// central headers say other sizes: those of 0xFFFFFFFF and more in a zip64 field.
+std::vector<uint8_t> SizedEntries(int count, uint64_t size, uint64_t compressSize)
+{
+    const bool wideSize = size >= 0xFFFFFFFF;
+    const bool wideCompress = compressSize >= 0xFFFFFFFF;
+    std::vector<uint8_t> extra;
+    if (wideSize || wideCompress) {
+        ziptest::Put16(extra, Zip64ExtraId);
+        ziptest::Put16(extra, 8 * (wideSize + wideCompress));
+        for (const auto& [wide, value] : {std::pair{wideSize, size}, std::pair{wideCompress, compressSize}})
+            if (wide) {
+                ziptest::Put32(extra, static_cast<uint32_t>(value));
+                ziptest::Put32(extra, static_cast<uint32_t>(value >> 32));
+            }
+    }
+    TZipBuilder builder;
+    for (int i = 0; i < count; ++i) {
+        TEntrySpec e;
+        e.Name = "f" + std::to_string(i);
+        e.Data = ziptest::Bytes("x");
+        e.Extra = extra;
+        builder.Add(e);
+    }
+    std::vector<uint8_t> bytes = builder.Build();
+    for (int i = 0; i < count; ++i) {
+        const size_t central = CentralHeaderAt(bytes, i);
+        Put32(bytes, central + 20, wideCompress ? Zip64Marker : static_cast<uint32_t>(compressSize));
+        Put32(bytes, central + 24, wideSize ? Zip64Marker : static_cast<uint32_t>(size));
+    }
+    return bytes;
+}
+
+// An archive whose first entry, big.bin, holds 1 GiB of zeros deflated into about
+// 1 MB, followed by small.txt ("small"). Built once: one MiB of zeros compressed up
+// to a full flush refers to nothing before it, so 1024 copies of it and an empty
+// last block are the whole stream.
+const std::vector<uint8_t>& GigabyteOfZeros()
+{
+    static const std::vector<uint8_t> archive = [] {
+        constexpr uInt chunk = 1 << 20;
+        std::vector<Bytef> zeros(chunk);
+        std::vector<uint8_t> piece(compressBound(chunk) + 16);
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        z.next_in = zeros.data();
+        z.avail_in = chunk;
+        z.next_out = piece.data();
+        z.avail_out = static_cast<uInt>(piece.size());
+        deflate(&z, Z_FULL_FLUSH);
+        piece.resize(z.total_out);
+        deflateEnd(&z);
+
+        TEntrySpec big;
+        big.Name = "big.bin";
+        big.Method = 8;
+        for (int i = 0; i < 1024; ++i)
+            big.Data.insert(big.Data.end(), piece.begin(), piece.end());
+        big.Data.insert(big.Data.end(), {0x03, 0x00}); // last block, fixed codes: its end at once
+        std::vector<uint8_t> bytes = TZipBuilder().Add(big).Stored("small.txt", "small").Build();
+
+        const uLong chunkCrc = crc32(0, zeros.data(), chunk);
+        uLong crc = 0;
+        for (int i = 0; i < 1024; ++i)
+            crc = crc32_combine(crc, chunkCrc, chunk);
+        const size_t central = CentralHeaderAt(bytes, 0);
+        for (const size_t crcAt : {size_t{14}, central + 16}) { // local and central header
+            Put32(bytes, crcAt, static_cast<uint32_t>(crc));
+            Put32(bytes, crcAt + 8, uint32_t{1} << 30);
+        }
+        return bytes;
+    }();
+    return archive;
+}
+
+// Loads GigabyteOfZeros in `mode`: from a file in `dir`, or held in memory.
+void LoadZeros(TUnZipRig& rig, const fs::path& dir)
+{
+    if (rig.UnZip->Mode == TUnZipMode::Folder) {
+        WriteFile(dir / "zeros.zip", GigabyteOfZeros());
+        rig.LoadZip((dir / "zeros.zip").string());
+    } else {
+        rig.UnZip->SetStream(std::make_unique<keel::TMemoryStream>(GigabyteOfZeros()));
+        rig.LoadZip();
+    }
+}
+
+// Keeps only the size of the streams it is sent, and the texts.
+class TSizeRecorder : public core::TElement {
+public:
+    int64_t StreamSize = -1;
+    std::string Text;
+    void doStream(core::TData& value, uint16_t) { StreamSize = value.Stream ? value.Stream->Size() : -1; }
+    void doText(core::TData& value, uint16_t) { Text = value.ToText(); }
+};
+
+// Pages of this process: its address space and what of it is resident.
+struct TPages {
+    long Total = 0;
+    long Resident = 0;
+};
+
+TPages OwnPages()
+{
+    TPages pages;
+    std::ifstream("/proc/self/statm") >> pages.Total >> pages.Resident;
+    return pages;
+}
+
+struct TChildRun {
+    int Exit = -1; // exit code, or 128 + the signal that ended the child
+    // The child's peak resident memory beyond what it shared with this process when
+    // it began: a sanitizer's quarantine holds what earlier tests freed, and a
+    // forked child starts with all of it resident.
+    long AddedRssKiB = 0;
+};
+
+// Runs work() in a forked child that exits with its result; with addressLimit, the
+// child's address space may grow by no more than that many bytes.
+TChildRun RunInChild(const std::function<int()>& work, long addressLimit = 0)
+{
+    const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
+    const long startKiB = OwnPages().Resident * pageKiB;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (addressLimit > 0) {
+            const auto limit = static_cast<rlim_t>(OwnPages().Total * pageKiB * 1024 + addressLimit);
+            const rlimit both{limit, limit};
+            ::setrlimit(RLIMIT_AS, &both);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss - startKiB};
 }
 
 } // namespace
@@ -261,6 +406,43 @@ TEST_F(Listing, SizesOfTwoGigabytesAndMoreAreCountedUnsigned)
     EXPECT_EQ(rig.Log->Got, Lines{"onStream: x @end"});
 }
 
+TEST_F(Listing, HostileSizesNeitherWrapTheTotalsNorTheRatio)
+{
+    constexpr int64_t Top = std::numeric_limits<int64_t>::max();
+    constexpr uint64_t Wide = std::numeric_limits<uint64_t>::max(); // taken as 2^56, the most a zip64 field holds
+    const struct {
+        const char* what;
+        int count;
+        uint64_t size, compressSize; // of each entry
+        int64_t allSize, allCompressSize;
+        const char* summary; // from the sizes on
+    } cases[] = {
+        {"zip64 sizes of 2^64 - 1", 200, Wide, Wide, Top, Top,
+         "FilesAllSize - 8589934592 Gb   CompressSize - 8589934592 Gb   Ratio - 0%"},
+        {"2^56 each: the 128th reaches 2^63", 128, uint64_t{1} << 56, 1, Top, 128,
+         "FilesAllSize - 8589934592 Gb   CompressSize - 128 Byte   Ratio - 100%"},
+        {"zip64: a byte that grew beyond measure", 200, 1, Wide, 200, Top,
+         "FilesAllSize - 200 Byte   CompressSize - 8589934592 Gb   Ratio - -9900%"},
+        {"a byte said to take 4 GiB", 1, 1, 0xFFFFFFFE, 1, 0xFFFFFFFE,
+         "FilesAllSize - 1 Byte   CompressSize - 4 Gb   Ratio - -9900%"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zip = ThisTestDir() / ("sizes" + std::to_string(n++) + ".zip");
+        WriteFile(zip, SizedEntries(c.count, c.size, c.compressSize));
+        TUnZipRig rig;
+        rig.LoadZip(zip.string());
+        EXPECT_EQ(rig.UnZip->FileCount, c.count);
+        EXPECT_EQ(rig.UnZip->AllSize, c.allSize);
+        EXPECT_EQ(rig.UnZip->AllCompressSize, c.allCompressSize);
+        EXPECT_GE(rig.UnZip->Ratio, MinSavedPercent);
+        EXPECT_LE(rig.UnZip->Ratio, 100);
+        EXPECT_EQ(rig.UnZip->StatusText, "Folder count - 0  FileCount - " + GroupDigits(std::to_string(c.count), ' ') +
+                                             "   " + c.summary + "   " + zip.string());
+    }
+}
+
 TEST_F(Listing, TwoLoadsInFolderModeCloseTheFirstFile)
 {
     const fs::path dir = ThisTestDir();
@@ -445,6 +627,122 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
     rig.UnZip->FileName = "other.txt";
     rig.UnZipFile("dir\\Name.txt");
     EXPECT_EQ(rig.Log->Got, Lines{"onStream: other @end"});
+}
+
+TEST_F(UnZipFile, TheLimitCutsTheEntryAndTheStatusSaysSo)
+{
+    const std::string text = [] {
+        std::string t;
+        for (int i = 0; i < 2000; ++i)
+            t += "line " + std::to_string(i) + "\n";
+        return t;
+    }();
+    TEntrySpec deflated;
+    deflated.Name = "text.txt";
+    deflated.Method = 8;
+    deflated.Plain = ziptest::Bytes(text);
+    deflated.Data.resize(compressBound(static_cast<uLong>(text.size())));
+    uLongf packed = deflated.Data.size();
+    ASSERT_EQ(compress(deflated.Data.data(), &packed, deflated.Plain.data(), deflated.Plain.size()), Z_OK);
+    deflated.Data = std::vector<uint8_t>(deflated.Data.begin() + 2, deflated.Data.begin() + packed - 4); // raw deflate
+    const fs::path zip = ThisTestDir() / "limits.zip";
+    WriteFile(zip, TZipBuilder().Stored("ten.txt", "0123456789").Stored("empty", "").Add(deflated).Build());
+
+    const struct {
+        int64_t limit;
+        const char* name;
+        std::string shown;
+        const char* note; // leading the summary line; none when the entry is whole
+    } cases[] = {
+        {10, "ten.txt", "0123456789", nullptr},
+        {9, "ten.txt", "012345678", "Only the first 9 Byte of ten.txt (10 Byte) are shown"},
+        {0, "ten.txt", "", "Only the first 0 Byte of ten.txt (10 Byte) are shown"},
+        {-1, "ten.txt", "", "Only the first 0 Byte of ten.txt (10 Byte) are shown"},
+        {0, "empty", "", nullptr},
+        {5000, "text.txt", text.substr(0, 5000), "Only the first 4.88 Kb of text.txt (18.45 Kb) are shown"},
+        {static_cast<int64_t>(text.size()), "text.txt", text, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " limited to " + std::to_string(c.limit));
+        TUnZipRig rig;
+        rig.LoadZip(zip.string());
+        const std::string summary = rig.Log->On(PointStatusInfo).back();
+        rig.Log->Got.clear();
+        rig.UnZip->MaxStreamSize = c.limit;
+        rig.UnZipFile(c.name);
+        Lines expected = {"onStream: " + c.shown + " @end"};
+        if (c.note != nullptr)
+            expected.push_back("onStatusInfo: " + std::string(c.note) + "   " + summary);
+        EXPECT_EQ(rig.Log->Got, expected);
+    }
+}
+
+TEST_F(UnZipFile, AGigabyteEntryIsShownUpToTheDefaultLimit)
+{
+    const fs::path dir = ThisTestDir();
+    for (const TUnZipMode mode : {TUnZipMode::Folder, TUnZipMode::Stream}) {
+        SCOPED_TRACE(mode == TUnZipMode::Folder ? "archive file" : "archive in memory");
+        TUnZipRig rig(mode);
+        LoadZeros(rig, dir);
+        const std::string summary = rig.Log->On(PointStatusInfo).back();
+        rig.Log->Got.clear();
+        rig.UnZipFile("big.bin");
+        const Lines shown = rig.Log->On(PointStream);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0] == std::string(static_cast<size_t>(DefaultMaxStreamSize), '\0') + " @end")
+            << "shown: " << shown[0].size() << " bytes";
+        EXPECT_EQ(rig.Log->On(PointError), Lines{});
+        EXPECT_EQ(rig.Log->On(PointStatusInfo), Lines{"Only the first 16 Mb of big.bin (1 Gb) are shown   " + summary});
+
+        // the next entry shown brings the plain summary back
+        rig.Log->Got.clear();
+        rig.UnZipFile("small.txt");
+        EXPECT_EQ(rig.Log->Got, (Lines{"onStream: small @end", "onStatusInfo: " + summary}));
+    }
+}
+
+TEST_F(UnZipFile, AGigabyteEntryTakesBoundedMemory)
+{
+    const fs::path dir = ThisTestDir();
+    GigabyteOfZeros(); // built here, not in each child
+    for (const TUnZipMode mode : {TUnZipMode::Folder, TUnZipMode::Stream}) {
+        SCOPED_TRACE(mode == TUnZipMode::Folder ? "archive file" : "archive in memory");
+        const TChildRun run = RunInChild([&] {
+            TUnZipRig rig(mode, false);
+            TSizeRecorder sizes;
+            core::Link(rig.UnZip->onStream, &sizes, &TSizeRecorder::doStream);
+            LoadZeros(rig, dir);
+            rig.UnZipFile("big.bin");
+            return sizes.StreamSize == DefaultMaxStreamSize ? 0 : 1;
+        });
+        EXPECT_EQ(run.Exit, 0);
+        EXPECT_LT(run.AddedRssKiB, 256 * 1024);
+    }
+}
+
+TEST_F(UnZipFile, MemoryRunningOutIsAFailureTextNotAnAbort)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve terabytes of address space: it cannot be limited";
+#endif
+    const fs::path dir = ThisTestDir();
+    GigabyteOfZeros();
+    const fs::path report = dir / "error.txt";
+    const TChildRun run = RunInChild(
+        [&] {
+            TUnZipRig rig(TUnZipMode::Folder, false);
+            TSizeRecorder got;
+            core::Link(rig.UnZip->onStream, &got, &TSizeRecorder::doStream);
+            core::Link(rig.UnZip->onError, &got, &TSizeRecorder::doText);
+            LoadZeros(rig, dir);
+            rig.UnZip->MaxStreamSize = int64_t{4} << 30; // more than the entry
+            rig.UnZipFile("big.bin");
+            std::ofstream(report) << got.Text;
+            return got.StreamSize == -1 ? 0 : 1;
+        },
+        long{640} << 20);
+    EXPECT_EQ(run.Exit, 0) << "no stream is sent";
+    EXPECT_TRUE(ReadFile(report).starts_with("serious error: big.bin: out of memory with ")) << ReadFile(report);
 }
 
 TEST_F(UnZipFile, BeforeAnyArchiveReportsTheEmptyStream)

@@ -103,6 +103,42 @@ TEST_F(UnZipAll, AFailingEntryEndsTheExtractionWithItsText)
     EXPECT_FALSE(fs::exists(dir / "out" / "4.txt")) << "nothing after the failing entry";
 }
 
+TEST_F(UnZipAll, AFolderEntryThatHoldsDataIsMadeAsAFolderOnceItsDataAreChecked)
+{
+    keel::TApplication app;
+    const struct {
+        const char* what;
+        const char* plain; // the bytes its CRC is of; it holds "x"
+        bool intact;
+    } cases[] = {{"right CRC", "x", true}, {"wrong CRC", "y", false}};
+    const fs::path dir = ThisTestDir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = dir / c.what;
+        TEntrySpec folder;
+        folder.Name = "data/";
+        folder.Data = ziptest::Bytes("x");
+        folder.Plain = ziptest::Bytes(c.plain);
+        WriteFile(base / "a.zip", TZipBuilder().Stored("a.txt", "A").Add(folder).Stored("b.txt", "B").Build());
+        TUnZipRig rig;
+        rig.LoadZip((base / "a.zip").string());
+        EXPECT_EQ(rig.Log->On(PointLoadZIP).back(), "a.txt\r\nb.txt\r\n") << "no file";
+        EXPECT_EQ(rig.UnZip->FileCount, 2);
+        rig.Log->Got.clear();
+        ExtractAll(app, rig, (base / "out").string());
+
+        EXPECT_EQ(ReadFile(base / "out" / "a.txt"), "A");
+        if (c.intact) {
+            EXPECT_EQ(rig.Log->Got, (Lines{"onProgresMax: 2", "onProgress: 1", "onProgress: 2", "onProgress: 0"}));
+            EXPECT_EQ(FilesBelow(base / "out"), (std::set<std::string>{"a.txt", "b.txt"}));
+            EXPECT_TRUE(fs::is_directory(base / "out" / "data"));
+        } else {
+            EXPECT_EQ(rig.Log->On(PointError), Lines{"CRCErr: data\\"});
+            EXPECT_FALSE(fs::exists(base / "out" / "data")) << "nothing made of a damaged entry";
+        }
+    }
+}
+
 TEST_F(UnZipAll, NamesLeadingOutsideTheDestinationEndTheExtraction)
 {
     keel::TApplication app;

@@ -204,6 +204,9 @@ TEST(FormatEntryLine, FieldsAndRatio)
         {"4 GiB - 1", Entry("max", 0xFFFFFFFE, 0, may7), "07.05.2024  13:45:08\t4 Gb\t0 Byte\t100%\tmax"},
         {"bad date", Entry("d", 1, 1, 0), "--.--.----  --:--:--\t1 Byte\t1 Byte\t0%\td"},
         {"5 GiB (zip64)", Entry("z", int64_t{5} << 30, 1 << 20, may7), "07.05.2024  13:45:08\t5 Gb\t1 Mb\t100%\tz"},
+        // sizes no writer produces: the ratio stops at -9900%
+        {"1 byte said to take 4 GiB", Entry("h", 1, 0xFFFFFFFE, may7), "07.05.2024  13:45:08\t1 Byte\t4 Gb\t-9900%\th"},
+        {"99 times", Entry("n", 2, 198, may7), "07.05.2024  13:45:08\t2 Byte\t198 Byte\t-9800%\tn"},
         // control bytes in a name never split the row nor reach a terminal raw
         {"tab and CR LF in the name", Entry("a\tb\r\nc^", 1, 1, may7),
          "07.05.2024  13:45:08\t1 Byte\t1 Byte\t0%\ta^Ib^M^Jc^^"},
