@@ -5,50 +5,11 @@
 #include "HostileArchives.h"
 #include "QuillonRig.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 
 using namespace qrig;
 
 namespace {
-
-// Everything below `root` except the subtree `skip`: kind, mode, time, and the
-// content or link target, so that any change shows.
-std::map<std::string, std::string> Outside(const fs::path& root, const fs::path& skip)
-{
-    std::map<std::string, std::string> seen;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->path() == skip) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        struct stat st {};
-        lstat(it->path().c_str(), &st);
-        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtime);
-        if (S_ISLNK(st.st_mode))
-            state += " -> " + fs::read_symlink(it->path()).string();
-        else if (S_ISREG(st.st_mode))
-            state += " " + ReadFile(it->path());
-        seen[fs::relative(it->path(), root).string()] = state;
-    }
-    return seen;
-}
-
-// Files below the destination and their contents; folders end in '/', links show
-// as "-> target".
-std::map<std::string, std::string> Contents(const fs::path& dest)
-{
-    std::map<std::string, std::string> contents;
-    for (const std::string& path : Tree(dest)) {
-        const fs::path full = dest / path;
-        if (fs::is_symlink(full))
-            contents[path] = "-> " + fs::read_symlink(full).string();
-        else
-            contents[path] = path.back() == '/' ? "" : ReadFile(full);
-    }
-    return contents;
-}
 
 struct TCase {
     ziptest::THostileArchive Archive;
@@ -115,15 +76,15 @@ TEST(HostileArchive, ExtractChangesNothingOutsideAndSaysWhat)
             SCOPED_TRACE(c.Archive.Name + " " + c.Options + " on " + threads + " thread(s)");
             fs::remove_all(dest);
             fs::create_directories(dest);
-            const std::map<std::string, std::string> before = Outside(base, dest);
+            const std::map<std::string, std::string> before = StateOutside(base, dest);
             const TResult r =
                 Quillon(dest, std::string("extract ") + c.Options + " ../../../../" + c.Archive.Name + ".zip .",
                         "</dev/null", std::string("QUILLON_THREADS=") + threads);
             EXPECT_EQ(r.Exit, c.Exit) << r.Err;
             for (const std::string& m : c.Messages)
                 EXPECT_NE(r.Err.find(m), std::string::npos) << "missing: " << m << "\nin: " << r.Err;
-            EXPECT_EQ(Contents(dest), c.Result);
-            EXPECT_EQ(Outside(base, dest), before);
+            EXPECT_EQ(TreeContents(dest), c.Result);
+            EXPECT_EQ(StateOutside(base, dest), before);
         }
     }
 }

@@ -3,12 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -97,6 +99,45 @@ inline TRun RunShell(const std::string& command)
 inline bool HaveTool(const std::string& tool)
 {
     return RunShell("command -v " + tool + " >/dev/null 2>&1").Exit == 0;
+}
+
+// Everything below `root` except the subtree `skip`: kind, mode, time, and the
+// content or link target of each path, so that any change outside `skip` shows.
+inline std::map<std::string, std::string> StateOutside(const fs::path& root, const fs::path& skip)
+{
+    std::map<std::string, std::string> seen;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path() == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat st {};
+        lstat(it->path().c_str(), &st);
+        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtime);
+        if (S_ISLNK(st.st_mode))
+            state += " -> " + fs::read_symlink(it->path()).string();
+        else if (S_ISREG(st.st_mode))
+            state += " " + ReadFile(it->path());
+        seen[fs::relative(it->path(), root).string()] = state;
+    }
+    return seen;
+}
+
+// Every path below `root` with what it holds: a file its content, a folder ("a/")
+// nothing, a link "-> target".
+inline std::map<std::string, std::string> TreeContents(const fs::path& root)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& f : fs::recursive_directory_iterator(root)) {
+        const std::string path = fs::relative(f.path(), root).string();
+        if (f.is_symlink())
+            contents[path] = "-> " + fs::read_symlink(f.path()).string();
+        else if (f.is_directory())
+            contents[path + "/"] = "";
+        else
+            contents[path] = ReadFile(f.path());
+    }
+    return contents;
 }
 
 } // namespace rig
