@@ -3,6 +3,7 @@
 // central directory walk that extracts each entry it meets). Paths use '\' as
 // the separator; the platform layer maps it to its own.
 #pragma once
+#include "keel/FileSystem.h"
 #include "keel/Stream.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ enum class TFileMode {
 
 class TFileStream final : public TStream {
 public:
-    TFileStream(std::string_view path, TFileMode mode);
+    TFileStream(std::string_view path, TFileMode mode, TPathForm form = TPathForm::Keel);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

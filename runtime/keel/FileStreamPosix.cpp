@@ -14,12 +14,12 @@ struct TFileStream::THandle {
     int Fd = -1;
 };
 
-TFileStream::TFileStream(std::string_view path, TFileMode mode) : Handle(new THandle), Mode(mode)
+TFileStream::TFileStream(std::string_view path, TFileMode mode, TPathForm form) : Handle(new THandle), Mode(mode)
 {
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(path, form);
     const int flags = mode == TFileMode::OpenRead ? O_RDONLY : (O_RDWR | O_CREAT);
     Handle->Fd = ::open(native.c_str(), flags | O_CLOEXEC, 0644);
-    struct stat st{};
+    struct stat st {};
     if (Handle->Fd >= 0 && ::fstat(Handle->Fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(Handle->Fd);
         Handle->Fd = -1;

@@ -9,15 +9,15 @@ struct TFileStream::THandle {
     HANDLE File = INVALID_HANDLE_VALUE;
 };
 
-TFileStream::TFileStream(std::string_view path, TFileMode mode) : Handle(new THandle), Mode(mode)
+TFileStream::TFileStream(std::string_view path, TFileMode mode, TPathForm) : Handle(new THandle), Mode(mode)
 {
     const std::string native(path);
     if (mode == TFileMode::OpenRead)
         Handle->File = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     else
-        Handle->File = CreateFileA(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        Handle->File = CreateFileA(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER size{};
     if (Handle->File != INVALID_HANDLE_VALUE && GetFileSizeEx(Handle->File, &size))
         FileSize = size.QuadPart;

@@ -5,8 +5,15 @@
 
 namespace keel {
 
-// The path in the platform's own form ('\' becomes '/' outside Windows).
-std::string NativePath(std::string_view path);
+// How a path is written.
+enum class TPathForm : unsigned char {
+    Keel,   // '\' separates folders, as in every keel path ('/' works too)
+    Native, // the system's own path, byte for byte: outside Windows '\' is a letter
+};
+
+// The path in the platform's own form ('\' becomes '/' outside Windows, unless
+// the path is already in the system's own form).
+std::string NativePath(std::string_view path, TPathForm form = TPathForm::Keel);
 // Creates one folder; false when it could not (it exists, or access is denied).
 bool CreateFolder(std::string_view path);
 bool FolderExists(std::string_view path);

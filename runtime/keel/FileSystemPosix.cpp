@@ -8,9 +8,11 @@
 
 namespace keel {
 
-std::string NativePath(std::string_view path)
+std::string NativePath(std::string_view path, TPathForm form)
 {
     std::string native(path);
+    if (form == TPathForm::Native)
+        return native;
     for (char& c : native)
         if (c == '\\')
             c = '/';
@@ -24,13 +26,13 @@ bool CreateFolder(std::string_view path)
 
 bool FolderExists(std::string_view path)
 {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileExists(std::string_view path)
 {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -51,6 +53,8 @@ std::string TempPath()
     return path;
 }
 
-void SetStdoutBinary() {}
+void SetStdoutBinary()
+{
+}
 
 } // namespace keel

@@ -9,7 +9,7 @@
 
 namespace keel {
 
-std::string NativePath(std::string_view path)
+std::string NativePath(std::string_view path, TPathForm)
 {
     return std::string(path);
 }

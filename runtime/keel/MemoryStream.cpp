@@ -6,7 +6,9 @@
 
 namespace keel {
 
-TMemoryStream::TMemoryStream(std::string_view bytes) : Bytes(bytes.begin(), bytes.end()) {}
+TMemoryStream::TMemoryStream(std::string_view bytes) : Bytes(bytes.begin(), bytes.end())
+{
+}
 
 int64_t TMemoryStream::Seek(int64_t position)
 {

@@ -9,6 +9,7 @@
 // destination and use '\' as the separator. While a temporary file exists it is
 // noted in keel/TempFiles.h's table, so that an interrupted program removes it.
 #pragma once
+#include "keel/FileSystem.h"
 #include "keel/Stream.h"
 
 #include <cstdint>
@@ -28,12 +29,6 @@ enum class TWriteStatus : uint8_t {
     Exists,  // a commit without replacing found something under the final name and kept it
 };
 
-// How a destination's root is written.
-enum class TRootForm : uint8_t {
-    Keel,   // '\' separates folders, as in every keel path ('/' works too)
-    Native, // the system's own path, byte for byte: outside Windows '\' is a letter
-};
-
 // What is at a path below a destination, links not followed.
 enum class TPathKind : uint8_t { Missing, File, Folder, Link, Other };
 
@@ -50,7 +45,7 @@ constexpr size_t MaxRelativePathLen = 4095;
 class TDestination {
 public:
     // `root` must exist; it is taken as it is (a link there is the caller's choice).
-    explicit TDestination(std::string_view root, TRootForm form = TRootForm::Keel);
+    explicit TDestination(std::string_view root, TPathForm form = TPathForm::Keel);
     ~TDestination();
     TDestination(const TDestination&) = delete;
     TDestination& operator=(const TDestination&) = delete;

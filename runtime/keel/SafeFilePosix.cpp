@@ -168,11 +168,11 @@ struct TSafeFile::THandle {
     int Noted = -1; // the temporary file's slot among those an interruption removes
 };
 
-TDestination::TDestination(std::string_view root, TRootForm form) : State(new TState)
+TDestination::TDestination(std::string_view root, TPathForm form) : State(new TState)
 {
     if (root.empty())
         root = ".";
-    const std::string native = form == TRootForm::Native ? std::string(root) : NativePath(root);
+    const std::string native = NativePath(root, form);
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         RootReason = SystemText(errno);

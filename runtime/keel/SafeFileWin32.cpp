@@ -95,7 +95,7 @@ struct TSafeFile::THandle {
 };
 
 // Both forms are the same here: Windows takes '\' and '/' alike.
-TDestination::TDestination(std::string_view root, TRootForm) : State(new TState)
+TDestination::TDestination(std::string_view root, TPathForm) : State(new TState)
 {
     std::string path(root.empty() ? std::string_view(".") : root);
     const DWORD attr = GetFileAttributesA(path.c_str());

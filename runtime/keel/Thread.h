@@ -12,8 +12,7 @@ namespace keel {
 // wait that is usually over within microseconds (another thread taking a value),
 // where putting the thread to sleep and waking it would cost more than the wait.
 // The caller then sleeps as usual when it returns false.
-template <class TReady>
-bool SpinUntil(TReady ready, std::chrono::nanoseconds budget)
+template <class TReady> bool SpinUntil(TReady ready, std::chrono::nanoseconds budget)
 {
     const auto until = std::chrono::steady_clock::now() + budget;
     for (unsigned round = 1;; ++round) {

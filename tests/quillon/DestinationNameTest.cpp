@@ -1,6 +1,7 @@
-// The FOLDER operand of quillon extract is the system's own path: outside Windows
-// a '\' in it is a letter of a name, so the folder it names is the one made and
-// the one written into, on one thread as with several workers.
+// The operands of quillon are the system's own paths: outside Windows a '\' in
+// them is a letter of a name, so the folder that extract's FOLDER names is the one
+// made and the one written into, on one thread as with several workers, and the
+// archive that ARCHIVE names is the one read.
 #include "QuillonRig.h"
 
 using namespace qrig;
@@ -31,5 +32,20 @@ TEST(DestinationName, ABackslashIsALetterOfTheFolderName)
             EXPECT_EQ(r.Err, "");
             EXPECT_EQ(Tree(dir), c.tree); // nothing else made, no stray folder
         }
+    }
+}
+
+TEST(DestinationName, ABackslashIsALetterOfTheArchiveName)
+{
+    const fs::path dir = ThisTestDir("quillon");
+    WriteFile(dir / "a\\b.zip", TZipBuilder().Stored("right.txt", "R").Build());
+    WriteFile(dir / "a" / "b.zip", TZipBuilder().Stored("wrong.txt", "W").Build());
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        const TResult r = Quillon(dir, "list 'a\\b.zip'", "</dev/null", std::string("QUILLON_THREADS=") + threads);
+        EXPECT_EQ(r.Exit, 0);
+        EXPECT_EQ(r.Out, "1\t1\tright.txt\n");
+        EXPECT_EQ(Quillon(dir, "test 'a\\b.zip'", "</dev/null", std::string("QUILLON_THREADS=") + threads).Out,
+                  "1 entry OK\n");
     }
 }

@@ -74,7 +74,7 @@ uint32_t TEntry::UnixMode() const
 bool TArchive::Open(const std::string& path)
 {
     Path = path;
-    Stream = std::make_unique<keel::TFileStream>(path, keel::TFileMode::OpenRead);
+    Stream = std::make_unique<keel::TFileStream>(path, keel::TFileMode::OpenRead, keel::TPathForm::Native);
     if (!Stream->IsOpen()) {
         ReportArchive(path, "cannot open: " + OpenFailureReason(path));
         return false;
@@ -126,7 +126,7 @@ int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out)
 
 std::unique_ptr<keel::TFileStream> TArchive::OpenAgain() const
 {
-    auto stream = std::make_unique<keel::TFileStream>(Path, keel::TFileMode::OpenRead);
+    auto stream = std::make_unique<keel::TFileStream>(Path, keel::TFileMode::OpenRead, keel::TPathForm::Native);
     return stream->IsOpen() ? std::move(stream) : nullptr;
 }
 

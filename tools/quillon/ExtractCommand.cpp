@@ -414,7 +414,7 @@ int RunExtract(const TArgs& args)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     // the folder as given, as create_directories took it: outside Windows '\' is a letter
-    keel::TDestination destination(folder, keel::TRootForm::Native);
+    keel::TDestination destination(folder, keel::TPathForm::Native);
     if (!destination.IsOpen()) {
         ReportArchive(folder, "cannot use as the folder: " + (ec ? ec.message() : destination.Reason()));
         return ExitFailed;
@@ -456,7 +456,7 @@ int RunExtract(const TArgs& args)
         // one destination per worker: each keeps its own open folders
         std::vector<std::unique_ptr<keel::TDestination>> destinations;
         for (size_t i = 0; i < inputs.Count(); ++i)
-            destinations.push_back(std::make_unique<keel::TDestination>(folder, keel::TRootForm::Native));
+            destinations.push_back(std::make_unique<keel::TDestination>(folder, keel::TPathForm::Native));
         std::vector<TOutcome> outcomes(picked.size());
         int64_t shown = 0; // of the shared bytes, those passed to the progress line
         const auto showProgress = [&] {
