@@ -172,9 +172,15 @@ int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept
     // The walk runs over the directory's size. A size of 0 beside a non-zero count
     // (some writers leave it out) runs up to the end record instead. A directory
     // said to lie past the stream is still looked at, so that it reads as damaged.
+    // A size and count of 0 make an empty archive, unless a central header lies where
+    // the directory starts: then the headers up to the end record are read, and the
+    // count disagrees with them.
     rec.DirectoryEnd = rec.DirectoryStart + dir.Size;
     if (dir.Size == 0 && dir.Total > 0)
         rec.DirectoryEnd = std::max(dir.End, rec.DirectoryStart + CentralHeaderLen);
+    else if (dir.Size == 0 && rec.DirectoryStart < dir.End &&
+             HasSignature(stream, rec.DirectoryStart, CentralHeaderSig))
+        rec.DirectoryEnd = dir.End;
     rec.NextEntryPos = rec.DirectoryStart;
     rec.EntryTotal = dir.Total;
     rec.EntryIndex = 0;

@@ -22,6 +22,7 @@ struct TListing {
     int32_t LastRc = 0;
     std::vector<std::string> Names;
     int32_t EntryIndex = 0;
+    bool CountDisagrees = false;
 };
 
 TListing List(const std::string& archive, bool returnFolders = false)
@@ -35,6 +36,7 @@ TListing List(const std::string& archive, bool returnFolders = false)
         listing.Names.push_back(rec.EntryName);
     listing.LastRc = rc;
     listing.EntryIndex = rec.EntryIndex;
+    listing.CountDisagrees = rec.CountDisagrees;
     ZipCloseEntries(rec);
     return listing;
 }
@@ -142,6 +144,46 @@ TEST(Directory, EndRecordSearchStaysInTheLastBytes)
         EXPECT_EQ(ZipFirstEntry(&stream, rec), c.rc);
         EXPECT_GE(stream.Lowest, c.lowest);
         EXPECT_LE(stream.BytesRead, c.maxRead);
+    }
+}
+
+// An end record that counts 0 entries in a directory of 0 bytes: the walk still
+// reads the central headers that lie where it says the directory starts, up to
+// the record, and notes the count that disagrees; it invents none where none are.
+TEST(Directory, CountAndSizeOfZeroBeforeRealHeaders)
+{
+    const std::string three = TZipBuilder().Stored("a", "1").Stored("b", "22").Stored("c", "333").BuildString();
+    const uint32_t directory = 3 * 30 + 3 + 6;
+    // a copy of the first central header in the comment, after the end record
+    const std::string copy = three.substr(directory, CentralHeaderLen + 1);
+    const std::string commented = TZipBuilder().Stored("a", "1").ArchiveComment(copy).BuildString();
+    auto emptied = [](std::string archive, size_t commentLen, uint32_t offset) {
+        const size_t end = archive.size() - EndRecordLen - commentLen;
+        std::fill(archive.begin() + static_cast<ptrdiff_t>(end) + 8, archive.begin() + static_cast<ptrdiff_t>(end) + 16,
+                  '\0');
+        for (int k = 0; k < 4; ++k)
+            archive[end + 16 + k] = static_cast<char>(offset >> 8 * k);
+        return archive;
+    };
+    const auto afterRecord = static_cast<uint32_t>(commented.size() - copy.size());
+    const struct {
+        const char* what;
+        std::string archive;
+        std::vector<std::string> names;
+        bool disagrees;
+    } cases[] = {
+        {"offset at three central headers", emptied(three, 0, directory), {"a", "b", "c"}, true},
+        {"offset at a local header", emptied(three, 0, 0), {}, false},
+        {"offset at the end record", emptied(three, 0, static_cast<uint32_t>(three.size()) - EndRecordLen), {}, false},
+        {"offset at a header in the comment", emptied(commented, copy.size(), afterRecord), {}, false},
+        {"an empty archive", TZipBuilder().BuildString(), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TListing listing = List(c.archive);
+        EXPECT_EQ(listing.Names, c.names);
+        EXPECT_EQ(listing.LastRc, ZipErrNoEntry);
+        EXPECT_EQ(listing.CountDisagrees, c.disagrees);
     }
 }
 

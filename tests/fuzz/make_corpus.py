@@ -106,6 +106,14 @@ def quoted_overlap(entries=4, payload=65536):
     return out + bytes(central) + end
 
 
+def count_zero():
+    """An end record counting 0 entries in a directory of 0 bytes, whose offset
+    still points at the three central headers before it."""
+    archive = bytearray(build([Entry("a.txt", b"a\n"), Entry("b.txt", b"bb\n"), deflated("c.txt", TEXT)]))
+    struct.pack_into("<HHI", archive, len(archive) - 22 + 8, 0, 0, 0)
+    return bytes(archive)
+
+
 def seeds():
     fixed = raw_deflate(TEXT, strategy=zlib.Z_FIXED)
     assert block_type(fixed) == 1
@@ -137,6 +145,7 @@ def seeds():
                               Entry("top.txt", b"top\n")]),
         "no-entries.zip": build([], comment=b"nothing here"),
         "quoted-overlap.zip": quoted_overlap(),
+        "count-zero.zip": count_zero(),
         "refused.zip": build([Entry("bzip2.bin", b"x", method=12),
                               Entry("locked.txt", b"secret", flags=1),
                               Entry("bad-crc.txt", b"crc does not match", crc=0x12345678)]),
