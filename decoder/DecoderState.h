@@ -15,6 +15,11 @@ constexpr uint32_t WindowSize = 32768;
 // Limit when the sizes are not known: far beyond any stream, and still far from
 // overflowing when a few blocks are added to it.
 constexpr int64_t SizeUnknown = int64_t{1} << 62;
+// Bytes the input hands out past the compressed size: the bit reader looks at most
+// 3 bytes past the last bit it uses (NeedBits asks for 24 bits at most), and a data
+// descriptor's signature and CRC (8 bytes) follow the data. Nothing further is
+// ever read for an entry.
+constexpr int32_t InputReadAhead = 16;
 
 struct TDecoderState {
     keel::TStream* InputStream = nullptr;  // positioned at the entry's data; not owned
@@ -29,20 +34,30 @@ struct TDecoderState {
     int64_t OutputLimit = SizeUnknown;
     int64_t BytesOut = 0; // bytes handed to OutputStream so far
     bool Overrun = false; // the data went on past OutputLimit
-    // Bytes taken from InputStream (whole blocks, filler included). 64-bit so that a
-    // decoder that keeps refilling past the end can never overflow it.
+    // Bytes put in InputBuffer or copied by CopyStored, filler included. 64-bit so
+    // that a decoder that keeps refilling past the end can never overflow it.
     int64_t BytesTaken = 0;
-    bool EndOfInput = false;                              // set once the input is exhausted; stays set
-    uint16_t EntryFlags = 0;                              // general-purpose flags of the local header
-    uint32_t Crc = 0xFFFFFFFF;                            // running CRC-32 register
-    uint8_t* Window = nullptr;                            // start of the zeroed work area (WindowSize bytes or more)
-    uint32_t WindowIndex = 0;                             // next write position in Window (inflate, unshrink)
-    uint32_t WindowFlushed = 0;                           // longest start of Window flushed: written bytes
-    THuffArea* Huff = nullptr; // where inflate builds its tables, kept from entry to entry; null: its own
+    int64_t InputRead = 0;      // bytes really read from InputStream (BytesTaken without filler)
+    bool EndOfInput = false;    // set once the input is exhausted; stays set
+    uint16_t EntryFlags = 0;    // general-purpose flags of the local header
+    uint32_t Crc = 0xFFFFFFFF;  // running CRC-32 register
+    uint8_t* Window = nullptr;  // start of the zeroed work area (WindowSize bytes or more)
+    uint32_t WindowIndex = 0;   // next write position in Window (inflate, unshrink)
+    uint32_t WindowFlushed = 0; // longest start of Window flushed: written bytes
+    THuffArea* Huff = nullptr;  // where inflate builds its tables, kept from entry to entry; null: its own
     alignas(16) uint8_t InputBuffer[InputBlockSize] = {}; // zeroed: a first refill may serve it as filler
 
     // Reads the next block (or serves filler once the limit or the stream is passed).
     void RefillInput() noexcept;
+
+    // Bytes of the entry's data the decoder has used: those read, less those still
+    // waiting in InputBuffer or, whole, in the bit buffer. Filler counts for nothing.
+    int64_t InputConsumed() const noexcept
+    {
+        const int64_t handedOut = BytesTaken - (InputLast + 1 - InputIndex);
+        const int64_t used = handedOut - BitCount / 8;
+        return used < InputRead ? used : InputRead;
+    }
 
     uint8_t ReadInputByte() noexcept
     {

@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int32_t SearchStep = EndRecordLen - 4; // windows overlap by the signature's 4 bytes
+// The end record lies in the stream's last EndSearchSpan bytes: its own 22 and a
+// comment of at most 65,535.
+constexpr int32_t EndSearchSpan = EndRecordLen + 65535;
 
 bool ReadExactly(keel::TStream* stream, int64_t position, void* buffer, int32_t count)
 {
@@ -34,12 +36,20 @@ void ReadText(keel::TStream* stream, std::string& text, int32_t count)
     text.resize(static_cast<size_t>(std::max(got, 0)));
 }
 
-// Offset of the last end record signature in a 22-byte window, or -1.
-int32_t FindLastSignature(const uint8_t* window)
+// Finds the end record in the stream's last EndSearchSpan bytes, read at once: the
+// last signature whose 22 bytes fit in the stream. Fills `record` and returns its
+// position, or -1 when there is none.
+int64_t FindEndRecord(keel::TStream* stream, int64_t length, int64_t searchPos, uint8_t* record)
 {
-    for (int32_t o = EndRecordLen - 4; o >= 0; --o)
-        if (window[o] == 0x50 && window[o + 1] == 0x4B && window[o + 2] == 0x05 && window[o + 3] == 0x06)
-            return o;
+    uint8_t tail[EndSearchSpan];
+    const auto count = static_cast<int32_t>(length - searchPos);
+    if (!ReadExactly(stream, searchPos, tail, count))
+        return -1;
+    for (int32_t o = count - EndRecordLen; o >= 0; --o)
+        if (tail[o] == 0x50 && tail[o + 1] == 0x4B && tail[o + 2] == 0x05 && tail[o + 3] == 0x06) {
+            std::memcpy(record, tail + o, EndRecordLen);
+            return searchPos + o;
+        }
     return -1;
 }
 
@@ -125,26 +135,15 @@ int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept
         return ZipErrNoEndRecord;
 
     // An archive without a comment ends with its end record: one read finds it.
+    // Otherwise the record is searched where a comment can put it, no further.
     uint8_t record[EndRecordLen];
     int64_t searchPos = length - EndRecordLen;
     int64_t recordPos = searchPos;
     if (!ReadExactly(stream, searchPos, record, EndRecordLen) || TLeCursor(record).U32() != EndRecordSig) {
-        // Otherwise search backwards in overlapping 22-byte windows; in the first
-        // window holding the signature, its last occurrence is the record.
-        for (;;) {
-            if (searchPos == 0)
-                return ZipErrNoEndRecord;
-            searchPos = std::max<int64_t>(searchPos - SearchStep, 0);
-            uint8_t window[EndRecordLen];
-            if (!ReadExactly(stream, searchPos, window, EndRecordLen))
-                continue;
-            if (const int32_t o = FindLastSignature(window); o >= 0) {
-                recordPos = searchPos + o;
-                if (!ReadExactly(stream, recordPos, record, EndRecordLen))
-                    return ZipErrNoEndRecord;
-                break;
-            }
-        }
+        searchPos = std::max<int64_t>(length - EndSearchSpan, 0);
+        recordPos = FindEndRecord(stream, length, searchPos, record);
+        if (recordPos < 0)
+            return ZipErrNoEndRecord;
     }
     rec.SearchPos = searchPos;
 
@@ -173,9 +172,15 @@ int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept
     // The walk runs over the directory's size. A size of 0 beside a non-zero count
     // (some writers leave it out) runs up to the end record instead. A directory
     // said to lie past the stream is still looked at, so that it reads as damaged.
+    // A size and count of 0 make an empty archive, unless a central header lies where
+    // the directory starts: then the headers up to the end record are read, and the
+    // count disagrees with them.
     rec.DirectoryEnd = rec.DirectoryStart + dir.Size;
     if (dir.Size == 0 && dir.Total > 0)
         rec.DirectoryEnd = std::max(dir.End, rec.DirectoryStart + CentralHeaderLen);
+    else if (dir.Size == 0 && rec.DirectoryStart < dir.End &&
+             HasSignature(stream, rec.DirectoryStart, CentralHeaderSig))
+        rec.DirectoryEnd = dir.End;
     rec.NextEntryPos = rec.DirectoryStart;
     rec.EntryTotal = dir.Total;
     rec.EntryIndex = 0;

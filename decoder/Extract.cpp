@@ -213,22 +213,33 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
         ReadLocalZip64(in, extraLen, size32 == Zip64Marker, compressSize32 == Zip64Marker, size, compressSize);
     }
 
+    // The data may take no more than the central compressed size when the caller
+    // has it: the walk checked only the central ranges against each other. A local
+    // size that is given (not 0, no flag bit 3) bounds them as well, so that a
+    // central size too large still leaves the entry its own data; a local 0 without
+    // the flag is a writer's slip, and the central size stands alone.
     uint32_t expectedCrc = headerCrc;
-    if (flags & FlagDataDescriptor) {
-        // The sizes follow the data; the central directory's stand in when known.
-        s.CompressedLimit = SizeUnknown;
-        s.UncompressedSize = central.Size >= 0 ? central.Size : SizeUnknown;
-        expectedCrc = 0;
+    const bool localSizes = !(flags & FlagDataDescriptor);
+    if (central.CompressSize >= 0)
+        s.CompressedLimit =
+            localSizes && compressSize > 0 ? std::min(compressSize, central.CompressSize) : central.CompressSize;
+    else if (localSizes)
+        s.CompressedLimit = compressSize;
+    else if (method == MethodStored)
         // A stored entry has no end marker: its size must come from the central
         // directory (Python's zipfile writes such entries to unseekable streams).
-        if (method == MethodStored)
-            s.CompressedLimit = central.CompressSize >= 0 ? central.CompressSize : CentralCompressSize(in, headerPos);
+        s.CompressedLimit = CentralCompressSize(in, headerPos);
+    else
+        s.CompressedLimit = SizeUnknown;
+    if (!localSizes) {
+        // The sizes and CRC follow the data; the central directory's sizes stand in when known.
+        s.UncompressedSize = central.Size >= 0 ? central.Size : SizeUnknown;
+        expectedCrc = 0;
     } else {
-        s.CompressedLimit = compressSize;
         s.UncompressedSize = size;
     }
     // No more than the declared size comes out: the central one when known, else the local one.
-    s.OutputLimit = central.Size >= 0 ? central.Size : (flags & FlagDataDescriptor) ? SizeUnknown : size;
+    s.OutputLimit = central.Size >= 0 ? central.Size : localSizes ? size : SizeUnknown;
 
     if (method >= 32 || !(SupportedMethods & (1u << method)))
         return ZipErrMethod;
@@ -237,6 +248,7 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
         return ZipErrEncrypted;
 
     s.BytesTaken = 0;
+    s.InputRead = 0;
     in->Seek(dataPos);
     s.OutputStream = out;
 
@@ -247,6 +259,10 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     s.StartInput(); // the descriptor after stored data is read through the bit reader too
     int32_t rc = RunDecompressor(method, s);
     lease.Touch(AreaWritten(method, s));
+    // Data that end past the compressed size are damage whatever their CRC: the bytes
+    // beyond may be another entry's, decoded once more.
+    if (rc == ZipOk && s.InputConsumed() > s.CompressedLimit)
+        return ZipErrData;
     const uint32_t crcProduced = ~s.Crc;
     if (rc == ZipOk && (flags & FlagDataDescriptor))
         expectedCrc = ReadDescriptorCrc(s, crcProduced);

@@ -58,6 +58,9 @@ constexpr uint32_t LitTableSize = (1u << LitRootBits) + 288 / 5 * (1u << (MaxCod
 constexpr uint32_t DistTableSize = (1u << DistRootBits) + 32 * (1u << (MaxCodeLength - DistRootBits));
 static_assert(LitTableSize < 1u << 12, "sub-table offsets of literal/length slots have 12 bits");
 constexpr uint32_t CodeLengthBits = 7;
+// Bytes of output one byte of deflate data can give at most: a match of 258 bytes
+// whose length and distance codes are one bit each, four of them to the byte.
+constexpr int64_t MaxInflateRatio = 4 * 258;
 
 constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -790,11 +793,13 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     const int64_t streamLeft = source->Size() - inStart;
     if (streamLeft <= 0)
         return false;
-    // The block-by-block reader takes whole blocks while no more than the limit
-    // plus 2 bytes were taken: these bytes it reads before its input runs out.
-    const int64_t limit = s.CompressedLimit;
-    const int64_t blocks = (limit + 2) / InputBlockSize + 1;
-    const int64_t readable = std::min<int64_t>(streamLeft, blocks * InputBlockSize);
+    // The block-by-block reader reads no byte past the limit and its read-ahead:
+    // neither does this.
+    const int64_t readable = std::min<int64_t>(streamLeft, s.CompressedLimit + InputReadAhead);
+    // A declared size that those bytes cannot give would only cost an allocation of
+    // that size before the data run out: the block decoder reports such an entry.
+    if (s.UncompressedSize > readable * MaxInflateRatio)
+        return false;
     const uint8_t* const in = source->Data() + inStart;
 
     const auto size = static_cast<size_t>(s.UncompressedSize);
@@ -817,12 +822,12 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     const uint64_t consumed = inflater.Consumed(in);
     const auto taken = static_cast<int64_t>((consumed + 7) / 8);
     const int64_t block = taken > 0 ? (taken - 1) / InputBlockSize : 0;
-    const auto blockBytes =
-        static_cast<int32_t>(std::min<int64_t>(InputBlockSize, streamLeft - block * InputBlockSize));
+    const auto blockBytes = static_cast<int32_t>(std::min<int64_t>(InputBlockSize, readable - block * InputBlockSize));
     std::memcpy(s.InputBuffer, in + block * InputBlockSize, static_cast<size_t>(blockBytes));
     s.InputIndex = static_cast<int32_t>(taken - block * InputBlockSize);
     s.InputLast = blockBytes - 1;
     s.BytesTaken = block * InputBlockSize + blockBytes;
+    s.InputRead = s.BytesTaken;
     source->Seek(inStart + s.BytesTaken);
     s.BitCount = static_cast<uint32_t>(8 * taken - static_cast<int64_t>(consumed));
     s.BitBuffer = s.BitCount ? static_cast<uint32_t>(in[taken - 1] >> (8 - s.BitCount)) : 0;

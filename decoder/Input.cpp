@@ -6,19 +6,21 @@
 
 void TDecoderState::RefillInput() noexcept
 {
-    // Reading goes on in whole blocks while no more than CompressedLimit + 2 bytes
-    // were taken; the last block normally reaches past the entry's data.
-    if (BytesTaken > static_cast<int64_t>(CompressedLimit) + 2) {
-        EndOfInput = true;
-        InputLast = InputBlockSize - 1; // serve the present contents again as filler
-    } else {
-        int32_t n = InputStream->Read(InputBuffer, InputBlockSize);
-        if (n <= 0) {
-            EndOfInput = true;
-            n = InputBlockSize; // the previous contents count as a filler block
-        }
+    // Whole blocks, but never a byte past CompressedLimit + InputReadAhead: what lies
+    // beyond belongs to whatever follows the entry (in a hostile archive, the next
+    // entry's header and data, quoted to be decoded once more).
+    const int64_t room = CompressedLimit + InputReadAhead - InputRead;
+    const int32_t n =
+        room > 0 ? InputStream->Read(InputBuffer, static_cast<int32_t>(std::min<int64_t>(room, InputBlockSize))) : 0;
+    if (n > 0) {
+        InputRead += n;
         BytesTaken += n;
         InputLast = n - 1;
+    } else {
+        // past the limit or the end of the stream: the present contents serve as filler
+        EndOfInput = true;
+        BytesTaken += InputBlockSize;
+        InputLast = InputBlockSize - 1;
     }
     InputIndex = 0;
 }
@@ -33,6 +35,7 @@ int32_t CopyStored(TDecoderState& s) noexcept
         if (!s.FlushWindow(static_cast<uint32_t>(k)))
             return ZipErrWrite;
         s.BytesTaken += k;
+        s.InputRead += k;
     }
     return ZipOk;
 }

@@ -90,12 +90,15 @@ TSplitFolder SplitFolder(std::string_view text);
 
 // Extraction. `in` is positioned at the entry's local header. `centralCompressSize`
 // is the entry's compressed size from the central directory when the caller has it
-// (-1 when not): a stored entry whose local header defers its sizes needs it.
+// (-1 when not): a stored entry whose local header defers its sizes needs it, and
+// when given, the data may not reach past it, whatever the local header says
+// (else ZipErrData).
 int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize = -1) noexcept;
 // Extracts the entry that `entry` describes (found by the walk or ZipFindEntry):
-// seeks to its local header; its central sizes and CRC stand in for deferred ones,
-// no more than its declared size is produced (else ZipErrOverrun), and an entry
-// whose data overlap another's is refused (ZipErrOverlap).
+// seeks to its local header; its central sizes stand in for deferred ones, the
+// data may not reach past its central compressed size nor past a local one (else
+// ZipErrData), no more than its declared size is produced (else ZipErrOverrun),
+// and an entry whose data overlap another's is refused (ZipErrOverlap).
 int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept;
 
 // Writes the entry whose local header is at `headerOffset` to `target`: the folders

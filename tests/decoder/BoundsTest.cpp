@@ -3,6 +3,7 @@
 // stream (an overlapping zip bomb), and names of 32,767 levels or of nothing but
 // separators. The command line runs them under a memory limit.
 #include "KeelUnzip.h"
+#include "WriteLog.h"
 #include "ZipBuilder.h"
 #include "keel/MemoryStream.h"
 #include "keel/SafeFile.h"
@@ -89,6 +90,86 @@ std::vector<uint8_t> OverlapArchive()
     return bytes;
 }
 
+// Entries that each quote the next one's local header in a stored deflate block,
+// so that every entry's stream runs on through all those after it to one shared
+// final stream of `payload` zeros: `entries` times the payload out of a small
+// archive. The local headers give the true sizes; the central directory gives
+// each a compressed size of `centralCompress` (0, or 5: the quote's block header
+// alone, ending where the next header begins), so that its ranges lie apart.
+std::vector<uint8_t> QuotedOverlapArchive(int entries, size_t payload, uint32_t centralCompress)
+{
+    const std::vector<uint8_t> zeros(payload, 0);
+    struct TEntry {
+        std::string Name;
+        uint32_t Crc, CompressSize, Size;
+    };
+    std::vector<TEntry> list(static_cast<size_t>(entries));
+    // from the last entry to the first: each one's data begin with the next one's header
+    std::vector<uint8_t> data = RawDeflate(zeros); // the last entry's data: the shared stream
+    uint32_t crc = static_cast<uint32_t>(crc32(0, zeros.data(), static_cast<uInt>(zeros.size())));
+    uint32_t size = static_cast<uint32_t>(payload);
+    for (int i = entries - 1; i >= 0; --i) {
+        TEntry& e = list[static_cast<size_t>(i)];
+        e = {"e" + std::to_string(1000 + i), crc, static_cast<uint32_t>(data.size()), size};
+        std::vector<uint8_t> local; // this entry's local header, then its data
+        ziptest::Put32(local, LocalHeaderSig);
+        ziptest::Put16(local, 20);
+        ziptest::Put16(local, 0);
+        ziptest::Put16(local, 8);
+        ziptest::Put32(local, 0);
+        ziptest::Put32(local, e.Crc);
+        ziptest::Put32(local, e.CompressSize);
+        ziptest::Put32(local, e.Size);
+        ziptest::Put16(local, static_cast<uint32_t>(e.Name.size()));
+        ziptest::Put16(local, 0);
+        ziptest::PutBytes(local, e.Name);
+        local.insert(local.end(), data.begin(), data.end());
+        if (i == 0) {
+            data = std::move(local);
+            break;
+        }
+        // the previous entry's data: a stored block quoting this header, then this entry's data
+        const auto quote = static_cast<uint32_t>(LocalHeaderLen + e.Name.size());
+        std::vector<uint8_t> previous = {0x00}; // not the final block, stored
+        ziptest::Put16(previous, quote);
+        ziptest::Put16(previous, ~quote & 0xFFFF);
+        previous.insert(previous.end(), local.begin(), local.end());
+        crc = static_cast<uint32_t>(crc32_combine(crc32(0, local.data(), quote), crc, size));
+        size += quote;
+        data = std::move(previous);
+    }
+    std::vector<uint8_t> bytes = std::move(data); // every local header and the shared stream
+    const auto directoryStart = static_cast<uint32_t>(bytes.size());
+    uint32_t offset = 0;
+    for (const TEntry& e : list) {
+        ziptest::Put32(bytes, CentralHeaderSig);
+        ziptest::Put16(bytes, 20);
+        ziptest::Put16(bytes, 20);
+        ziptest::Put16(bytes, 0);
+        ziptest::Put16(bytes, 8);
+        ziptest::Put32(bytes, 0);
+        ziptest::Put32(bytes, e.Crc);
+        ziptest::Put32(bytes, centralCompress);
+        ziptest::Put32(bytes, e.Size);
+        ziptest::Put16(bytes, static_cast<uint32_t>(e.Name.size()));
+        for (int k = 0; k < 4; ++k)
+            ziptest::Put16(bytes, 0); // extra and comment lengths, disk, internal attributes
+        ziptest::Put32(bytes, 0);
+        ziptest::Put32(bytes, offset);
+        ziptest::PutBytes(bytes, e.Name);
+        offset += static_cast<uint32_t>(LocalHeaderLen + e.Name.size()) + 5;
+    }
+    const auto directorySize = static_cast<uint32_t>(bytes.size()) - directoryStart;
+    ziptest::Put32(bytes, EndRecordSig);
+    ziptest::Put32(bytes, 0);
+    ziptest::Put16(bytes, static_cast<uint32_t>(entries));
+    ziptest::Put16(bytes, static_cast<uint32_t>(entries));
+    ziptest::Put32(bytes, directorySize);
+    ziptest::Put32(bytes, directoryStart);
+    ziptest::Put16(bytes, 0);
+    return bytes;
+}
+
 std::vector<uint8_t> NamedArchive(const std::string& name)
 {
     return TZipBuilder().Stored(name, "data").Build();
@@ -168,6 +249,38 @@ TEST(Bounds, EntriesSharingOneStreamAreRefusedAsABomb)
         EXPECT_FALSE(rec.Overlaps) << rec.EntryName;
 }
 
+// Central sizes that keep the ranges apart do not let an entry read on into the
+// next one: each stops within a few bytes, straight into memory as through the
+// window, long before its payload.
+TEST(Bounds, EntriesQuotingTheNextHeaderStopAtTheirCentralSize)
+{
+    constexpr size_t Payload = 1 << 20;
+    for (uint32_t centralCompress : {0u, 5u}) {
+        SCOPED_TRACE(centralCompress);
+        keel::TMemoryStream archive(QuotedOverlapArchive(50, Payload, centralCompress));
+        // the local sizes are true: from the local header alone the first entry extracts
+        keel::TMemoryStream first;
+        archive.Seek(0);
+        ASSERT_EQ(ZipExtractEntry(&archive, &first), ZipOk);
+        ASSERT_EQ(first.Size(), static_cast<int64_t>(Payload + 49 * 35));
+
+        TZipRec rec;
+        int entries = 0;
+        int64_t produced = 0;
+        for (int32_t rc = ZipFirstEntry(&archive, rec); rc == ZipOk; rc = ZipNextEntry(rec), ++entries) {
+            SCOPED_TRACE(rec.EntryName);
+            EXPECT_FALSE(rec.Overlaps);
+            keel::TMemoryStream memory;
+            EXPECT_NE(ZipExtractEntry(&archive, &memory, rec), ZipOk) << "into memory";
+            ziptest::TWriteLog window;
+            EXPECT_NE(ZipExtractEntry(&archive, &window, rec), ZipOk) << "through the window";
+            produced += memory.Size() + static_cast<int64_t>(window.Bytes().size());
+        }
+        EXPECT_EQ(entries, 50);
+        EXPECT_LT(produced, 64 << 10);
+    }
+}
+
 TEST(Bounds, DeepAndSeparatorOnlyNamesAreRefusedWithAClearText)
 {
     const fs::path dir = fs::path(QUILLON_TEST_TMP) / "bounds-names";
@@ -207,6 +320,7 @@ TEST(Bounds, QuillonTestEndsEveryCaseInBoundedMemory)
     } cases[] = {
         {"oversize.zip", OversizeArchive(), 1},
         {"overlap.zip", OverlapArchive(), 1},
+        {"quoted.zip", QuotedOverlapArchive(200, 16 << 20, 0), 1},
         {"deep.zip", NamedArchive(DeepName()), 0},
     };
     for (const auto& c : cases) {

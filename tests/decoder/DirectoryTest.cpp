@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@ struct TListing {
     int32_t LastRc = 0;
     std::vector<std::string> Names;
     int32_t EntryIndex = 0;
+    bool CountDisagrees = false;
 };
 
 TListing List(const std::string& archive, bool returnFolders = false)
@@ -33,9 +36,45 @@ TListing List(const std::string& archive, bool returnFolders = false)
         listing.Names.push_back(rec.EntryName);
     listing.LastRc = rc;
     listing.EntryIndex = rec.EntryIndex;
+    listing.CountDisagrees = rec.CountDisagrees;
     ZipCloseEntries(rec);
     return listing;
 }
+
+// A stream of `length` zero bytes but for `placed` at `at`, that notes how many
+// bytes were read and the lowest position read from: a file of gigabytes that
+// takes no memory.
+class TSparseStream final : public keel::TStream {
+public:
+    TSparseStream(int64_t length, int64_t at, std::vector<uint8_t> placed)
+        : Length(length), At(at), Placed(std::move(placed))
+    {
+    }
+    int64_t Size() override { return Length; }
+    int64_t Seek(int64_t position) override { return Pos = position; }
+    int64_t Position() override { return Pos; }
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        const auto n = static_cast<int32_t>(std::clamp<int64_t>(Length - Pos, 0, count));
+        auto* out = static_cast<uint8_t*>(buffer);
+        std::fill_n(out, n, uint8_t{0});
+        for (int32_t i = 0; i < n; ++i)
+            if (Pos + i >= At && Pos + i - At < static_cast<int64_t>(Placed.size()))
+                out[i] = Placed[static_cast<size_t>(Pos + i - At)];
+        BytesRead += n;
+        Lowest = std::min(Lowest, Pos);
+        Pos += n;
+        return n;
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+
+    int64_t BytesRead = 0;
+    int64_t Lowest = INT64_MAX;
+
+private:
+    int64_t Length, At, Pos = 0;
+    std::vector<uint8_t> Placed;
+};
 
 } // namespace
 
@@ -69,6 +108,82 @@ TEST(Directory, EndRecordSearch)
         const TListing listing = List(c.archive);
         EXPECT_EQ(listing.FirstRc, c.rc);
         EXPECT_EQ(listing.Names.size(), c.names);
+    }
+}
+
+// The end record is looked for where a comment can put it, in the last 65,557
+// bytes, and nowhere before them: a large file without one is refused at once.
+TEST(Directory, EndRecordSearchStaysInTheLastBytes)
+{
+    constexpr int64_t Length = int64_t{4} << 30;
+    constexpr int64_t Span = EndRecordLen + 65535;
+    // an empty archive's end record at `at`, announcing a comment of 65,535 bytes
+    auto record = [](int64_t at) {
+        std::vector<uint8_t> r = ziptest::Hex("50 4B 05 06  00 00 00 00  00 00 00 00  00 00 00 00");
+        ziptest::Put32(r, static_cast<uint32_t>(at)); // the directory: none, right before the record
+        ziptest::Put16(r, 65535);
+        return r;
+    };
+    const struct {
+        const char* what;
+        int64_t at; // where the record lies; -1: nowhere
+        int32_t rc;
+        int64_t lowest;  // no read before this position
+        int64_t maxRead; // bytes read at most
+    } cases[] = {
+        {"4 GiB of zeros", -1, ZipErrNoEndRecord, Length - Span, EndRecordLen + Span},
+        // found, its comment is read, and a zip64 locator looked for right before it
+        {"a record followed by the longest comment", Length - Span, ZipErrNoEntry, Length - Span - Zip64LocatorLen,
+         EndRecordLen + Span + 65535 + Zip64LocatorLen},
+        {"a record one byte further back", Length - Span - 1, ZipErrNoEndRecord, Length - Span, EndRecordLen + Span},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSparseStream stream(Length, c.at, c.at < 0 ? std::vector<uint8_t>() : record(c.at));
+        TZipRec rec;
+        EXPECT_EQ(ZipFirstEntry(&stream, rec), c.rc);
+        EXPECT_GE(stream.Lowest, c.lowest);
+        EXPECT_LE(stream.BytesRead, c.maxRead);
+    }
+}
+
+// An end record that counts 0 entries in a directory of 0 bytes: the walk still
+// reads the central headers that lie where it says the directory starts, up to
+// the record, and notes the count that disagrees; it invents none where none are.
+TEST(Directory, CountAndSizeOfZeroBeforeRealHeaders)
+{
+    const std::string three = TZipBuilder().Stored("a", "1").Stored("b", "22").Stored("c", "333").BuildString();
+    const uint32_t directory = 3 * 30 + 3 + 6;
+    // a copy of the first central header in the comment, after the end record
+    const std::string copy = three.substr(directory, CentralHeaderLen + 1);
+    const std::string commented = TZipBuilder().Stored("a", "1").ArchiveComment(copy).BuildString();
+    auto emptied = [](std::string archive, size_t commentLen, uint32_t offset) {
+        const size_t end = archive.size() - EndRecordLen - commentLen;
+        std::fill(archive.begin() + static_cast<ptrdiff_t>(end) + 8, archive.begin() + static_cast<ptrdiff_t>(end) + 16,
+                  '\0');
+        for (int k = 0; k < 4; ++k)
+            archive[end + 16 + k] = static_cast<char>(offset >> 8 * k);
+        return archive;
+    };
+    const auto afterRecord = static_cast<uint32_t>(commented.size() - copy.size());
+    const struct {
+        const char* what;
+        std::string archive;
+        std::vector<std::string> names;
+        bool disagrees;
+    } cases[] = {
+        {"offset at three central headers", emptied(three, 0, directory), {"a", "b", "c"}, true},
+        {"offset at a local header", emptied(three, 0, 0), {}, false},
+        {"offset at the end record", emptied(three, 0, static_cast<uint32_t>(three.size()) - EndRecordLen), {}, false},
+        {"offset at a header in the comment", emptied(commented, copy.size(), afterRecord), {}, false},
+        {"an empty archive", TZipBuilder().BuildString(), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TListing listing = List(c.archive);
+        EXPECT_EQ(listing.Names, c.names);
+        EXPECT_EQ(listing.LastRc, ZipErrNoEntry);
+        EXPECT_EQ(listing.CountDisagrees, c.disagrees);
     }
 }
 

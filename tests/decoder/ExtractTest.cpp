@@ -11,6 +11,7 @@
 #include "keel/MemoryStream.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -177,10 +178,12 @@ TEST(Input, RefillStopsAtTheCompressedLimit)
         std::vector<int32_t> blocks; // InputLast + 1 of each refill before EndOfInput
         int64_t takenAtEnd;          // BytesTaken once EndOfInput is set
     } cases[] = {
-        {"limit 5000: two blocks", 5000, 20000, {4096, 4096}, 8192},
-        {"limit 4094: 4096 taken is not more than 4096", 4094, 20000, {4096, 4096}, 8192},
-        {"limit 4093: one block", 4093, 20000, {4096}, 4096},
-        {"limit 0: one block", 0, 20000, {4096}, 4096},
+        // whole blocks, the last one cut 16 bytes (InputReadAhead) past the limit
+        {"limit 5000", 5000, 20000, {4096, 920}, 5016 + 4096},
+        {"limit 4080: one block ends 16 bytes past it", 4080, 20000, {4096}, 4096 + 4096},
+        {"limit 4081", 4081, 20000, {4096, 1}, 4097 + 4096},
+        {"limit 0: the read-ahead alone", 0, 20000, {16}, 16 + 4096},
+        {"stream ends before the limit", 5000, 3000, {3000}, 3000 + 4096},
         // no limit: a short read is served as it is; the end of the stream adds a filler block
         {"limit unknown: until the stream ends", SizeUnknown, 10000, {4096, 4096, 1808}, 10000 + 4096},
         {"limit unknown, empty stream", SizeUnknown, 0, {}, 4096},
@@ -202,6 +205,8 @@ TEST(Input, RefillStopsAtTheCompressedLimit)
         EXPECT_TRUE(s.EndOfInput);
         EXPECT_EQ(blocks, c.blocks);
         EXPECT_EQ(s.BytesTaken, c.takenAtEnd);
+        EXPECT_EQ(s.InputRead, c.takenAtEnd - InputBlockSize) << "filler is not read";
+        EXPECT_EQ(in.Position(), s.InputRead);
         EXPECT_EQ(s.InputLast, InputBlockSize - 1) << "a filler block is served whole";
         EXPECT_EQ(s.InputIndex, 0);
     }
@@ -229,13 +234,14 @@ TEST(Input, RefillAtTheEndServesThePreviousBlockAgain)
         EXPECT_EQ(s.InputLast, InputBlockSize - 1);
         EXPECT_EQ(std::vector<uint8_t>(s.InputBuffer, s.InputBuffer + InputBlockSize), lastBlock);
     }
-    // past the limit no read is made at all, and nothing more is counted
+    // past the limit no read is made at all: the filler comes again
     s.CompressedLimit = 0;
     const size_t readsBefore = in.Reads.size();
     const int64_t takenBefore = s.BytesTaken;
     s.RefillInput();
     EXPECT_EQ(in.Reads.size(), readsBefore);
-    EXPECT_EQ(s.BytesTaken, takenBefore);
+    EXPECT_EQ(s.BytesTaken, takenBefore + InputBlockSize);
+    EXPECT_EQ(s.InputRead, 2 * InputBlockSize);
 }
 
 TEST(Input, BitsComeLeastSignificantFirstAcrossRefills)
@@ -631,6 +637,92 @@ TEST(Extract, EachEntryFindsAFreshStateWhateverCameBefore)
             EXPECT_EQ(out.Bytes().size(), n == 3 ? 49000u : fill.size());
     }
     EXPECT_EQ(n, 11);
+}
+
+namespace {
+
+// Raw deflate data of `plain` as zlib writes it.
+std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& plain)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&z, plain.size()));
+    z.next_in = const_cast<Bytef*>(plain.data());
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+// The central directory's compressed size bounds the data, and so does a local
+// one that is given: data that go on past either fail, even by one byte and with
+// the right CRC, through the window and straight into memory alike. Within them
+// they extract, from a local size of 0 or one deferred to a descriptor too.
+TEST(Extract, DataEndWithinTheCentralCompressedSize)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "entry " + std::to_string(i * 7919 % 1000) + " ";
+    const std::vector<uint8_t> plain = Bytes(text);
+    TEntrySpec deflated;
+    deflated.Name = "d";
+    deflated.Method = 8;
+    deflated.Plain = plain;
+    deflated.Data = ZlibDeflate(plain);
+    const auto length = static_cast<int64_t>(deflated.Data.size());
+    const std::vector<uint8_t> archive = TZipBuilder().Add(deflated).Build();
+    std::vector<uint8_t> localShort = archive; // the local compressed size one byte short
+    for (int k = 0; k < 4; ++k)
+        localShort[18 + k] = static_cast<uint8_t>((length - 1) >> 8 * k);
+    // the archive cut right after the data: the bit reader looks past the stream's end
+    const std::vector<uint8_t> cut(archive.begin(), archive.begin() + 30 + 1 + length);
+    TEntrySpec deferred = deflated;
+    deferred.Flags = 8;
+    deferred.SizesInLocalHeader = false;
+    deferred.Descriptor = true;
+    const std::vector<uint8_t> withDescriptor = TZipBuilder().Add(deferred).Build();
+
+    const std::vector<uint8_t> bytes = Pattern(5000, 21);
+    std::vector<uint8_t> storedLocalZero = TZipBuilder().Stored("s", std::string(bytes.begin(), bytes.end())).Build();
+    std::fill(storedLocalZero.begin() + 18, storedLocalZero.begin() + 22, 0); // compressed size only, no flag bit 3
+
+    struct {
+        const char* what;
+        std::vector<uint8_t> archive;
+        int64_t centralCompress;
+        int32_t rc;
+        std::vector<uint8_t> out; // when ZipOk
+    } cases[] = {
+        {"the data's own size", archive, length, ZipOk, plain},
+        {"a central size beyond the data's end", archive, length + 100, ZipOk, plain},
+        {"one byte short", archive, length - 1, ZipErrData, {}},
+        {"one byte short, at the end of the stream", cut, length - 1, ZipErrData, {}},
+        {"the local size one byte short", localShort, length, ZipErrData, {}},
+        {"half the data", archive, length / 2, ZipErrCrc, {}},
+        {"descriptor, the data's own size", withDescriptor, length, ZipOk, plain},
+        {"descriptor, one byte short", withDescriptor, length - 1, ZipErrData, {}},
+        {"stored, local compressed size 0", storedLocalZero, static_cast<int64_t>(bytes.size()), ZipOk, bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZipRec rec;
+        rec.CompressSize = c.centralCompress;
+        rec.Size = static_cast<int64_t>(c.out.empty() ? plain.size() : c.out.size());
+        keel::TMemoryStream in(c.archive);
+        keel::TMemoryStream memory;
+        EXPECT_EQ(ZipExtractEntry(&in, &memory, rec), c.rc) << "into memory";
+        ziptest::TWriteLog window;
+        EXPECT_EQ(ZipExtractEntry(&in, &window, rec), c.rc) << "through the window";
+        if (c.rc == ZipOk) {
+            EXPECT_EQ(memory.Vector(), c.out);
+            EXPECT_EQ(window.Bytes(), c.out);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -77,6 +77,43 @@ def deflated(name, plain, **kw):
     return Entry(name, plain, method=8, data=raw_deflate(plain, **kw))
 
 
+def quoted_overlap(entries=4, payload=65536):
+    """Entries whose deflate data each begin with a stored block quoting the next
+    entry's local header, so that every stream runs on through the rest to one
+    shared stream of zeros. The local headers hold the true sizes; the central
+    directory says 0 for every compressed size, so that its ranges lie apart."""
+    plain = bytes(payload)
+    data = raw_deflate(plain, level=9)
+    records = []
+    for i in reversed(range(entries)):
+        name = b"q%d" % i
+        crc = zlib.crc32(plain)
+        header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, DOS_TIME, DOS_DATE, crc, len(data), len(plain),
+                             len(name), 0) + name
+        records.insert(0, (name, crc, len(plain)))
+        # the previous entry quotes this header in a stored block, then runs on into this entry's data
+        data = struct.pack("<BHH", 0, len(header), len(header) ^ 0xFFFF) + header + data
+        plain = header + plain
+    out = data[5:]  # the first entry's header and everything after it
+    central = bytearray()
+    offset = 0
+    for name, crc, size in records:
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, DOS_TIME, DOS_DATE, crc, 0, size,
+                               len(name), 0, 0, 0, 0, 0x20, offset)
+        central += name
+        offset += 30 + len(name) + 5
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central), len(out), 0)
+    return out + bytes(central) + end
+
+
+def count_zero():
+    """An end record counting 0 entries in a directory of 0 bytes, whose offset
+    still points at the three central headers before it."""
+    archive = bytearray(build([Entry("a.txt", b"a\n"), Entry("b.txt", b"bb\n"), deflated("c.txt", TEXT)]))
+    struct.pack_into("<HHI", archive, len(archive) - 22 + 8, 0, 0, 0)
+    return bytes(archive)
+
+
 def seeds():
     fixed = raw_deflate(TEXT, strategy=zlib.Z_FIXED)
     assert block_type(fixed) == 1
@@ -107,6 +144,8 @@ def seeds():
                               deflated("docs/guide.txt", TEXT),
                               Entry("top.txt", b"top\n")]),
         "no-entries.zip": build([], comment=b"nothing here"),
+        "quoted-overlap.zip": quoted_overlap(),
+        "count-zero.zip": count_zero(),
         "refused.zip": build([Entry("bzip2.bin", b"x", method=12),
                               Entry("locked.txt", b"secret", flags=1),
                               Entry("bad-crc.txt", b"crc does not match", crc=0x12345678)]),
