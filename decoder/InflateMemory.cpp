@@ -23,6 +23,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLON_INFLATE_BMI2 1
@@ -800,11 +801,22 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     // that size before the data run out: the block decoder reports such an entry.
     if (s.UncompressedSize > readable * MaxInflateRatio)
         return false;
+    // A local size beyond the central one is no reason to take more: no byte past
+    // the output limit is kept (the block decoder reports such an entry).
+    if (s.OutputLimit != SizeUnknown && s.UncompressedSize > s.OutputLimit)
+        return false;
     const uint8_t* const in = source->Data() + inStart;
 
     const auto size = static_cast<size_t>(s.UncompressedSize);
     // Exactly the declared size: a caller that reserved it gets no second allocation.
-    uint8_t* const out = sink->Extend(size);
+    // Memory that cannot be had leaves the entry to the block decoder, which writes
+    // as it goes and lets the sink say what it can take.
+    uint8_t* out = nullptr;
+    try {
+        out = sink->Extend(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     TMemoryInflater inflater(in, in + readable, out, out + size, s.Crc);
     if (!inflater.Run()) {
         sink->Truncate(static_cast<size_t>(outStart));

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -333,4 +334,39 @@ TEST(Bounds, QuillonTestEndsEveryCaseInBoundedMemory)
         EXPECT_EQ(test.Exit, c.testExit) << test.Err;
         EXPECT_LT(test.MaxRssKb, 300 << 10);
     }
+}
+
+// An entry extracted into memory takes room for its central size, not for a
+// larger local one: 4 MiB of data whose local header claims 3.75 GiB.
+TEST(Bounds, MemoryTakenFollowsTheCentralSizeNotALargerLocalOne)
+{
+    std::vector<uint8_t> plain(4 << 20);
+    std::mt19937 random(17);
+    for (uint8_t& b : plain)
+        b = static_cast<uint8_t>(random()); // incompressible: the stream is as long as the data
+    TEntrySpec e;
+    e.Name = "claims.bin";
+    e.Method = 8;
+    e.Data = RawDeflate(plain);
+    e.Plain = plain;
+    std::vector<uint8_t> bytes = TZipBuilder().Add(e).Build();
+    Set32(bytes, 22, 0xF0000000); // the local uncompressed size
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        keel::TMemoryStream in(bytes);
+        TZipRec rec;
+        keel::TMemoryStream out;
+        const bool ok = ZipFirstEntry(&in, rec) == ZipOk && ZipExtractEntry(&in, &out, rec) == ZipOk &&
+                        out.Size() == static_cast<int64_t>(plain.size());
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // the child starts with the parent's resident memory; what it added is its own
+    EXPECT_LT(usage.ru_maxrss - before.ru_maxrss, 256L << 10) << "kB";
 }
