@@ -503,20 +503,11 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
             failedName = rec.EntryName;
             break;
         }
-        if (IsFolderName(rec.EntryName)) {
-            // A folder entry that holds data: the folder is made once its data are
-            // checked; they are dropped. It is no file: no progress value.
-            const int32_t result = CheckFolderEntry(rec, destination, reason, stop);
-            if (stop.Requested())
-                break;
-            if (result != ZipOk) {
-                failure = result;
-                failedName = rec.EntryName;
-                break;
-            }
-            continue;
-        }
-        const int32_t result = ZipExtractToFile(ZipStream, destination, rec.EntryName, rec, &reason, &stop);
+        // A folder entry that holds data: the folder is made once its data are
+        // checked; they are dropped. It is no file: no progress value.
+        const bool folder = IsFolderName(rec.EntryName);
+        const int32_t result = folder ? CheckFolderEntry(rec, destination, reason, stop)
+                                      : ZipExtractToFile(ZipStream, destination, rec.EntryName, rec, &reason, &stop);
         if (stop.Requested())
             break;
         if (result != ZipOk) {
@@ -524,6 +515,8 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
             failedName = rec.EntryName;
             break;
         }
+        if (folder)
+            continue;
         ++written;
         SendFromWorker(onProgress, core::TData::FromInt(written), stop);
     }

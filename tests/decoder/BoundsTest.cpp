@@ -3,6 +3,7 @@
 // stream (an overlapping zip bomb), and names of 32,767 levels or of nothing but
 // separators. The command line runs them under a memory limit.
 #include "KeelUnzip.h"
+#include "RawDeflate.h"
 #include "WriteLog.h"
 #include "ZipBuilder.h"
 #include "keel/MemoryStream.h"
@@ -16,8 +17,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,21 +27,6 @@ using ziptest::TEntrySpec;
 using ziptest::TZipBuilder;
 
 namespace {
-
-std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& plain)
-{
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, plain.size()));
-    z.next_in = const_cast<uint8_t*>(plain.data());
-    z.avail_in = static_cast<uInt>(plain.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -59,7 +45,7 @@ std::vector<uint8_t> OversizeArchive()
     TEntrySpec e;
     e.Name = "bomb.bin";
     e.Method = 8;
-    e.Data = RawDeflate(std::vector<uint8_t>(64 << 20, 0));
+    e.Data = ziptest::RawDeflate(std::vector<uint8_t>(64 << 20, 0), 1);
     e.Plain = std::vector<uint8_t>(1000, 0);
     return TZipBuilder().Add(e).Build();
 }
@@ -72,7 +58,7 @@ std::vector<uint8_t> OverlapArchive()
     e.Name = "one";
     e.Method = 8;
     e.Plain = std::vector<uint8_t>(32 << 20, 0);
-    e.Data = RawDeflate(e.Plain);
+    e.Data = ziptest::RawDeflate(e.Plain, 1);
     std::vector<uint8_t> bytes = TZipBuilder().Add(e).Build();
     const size_t end = bytes.size() - EndRecordLen;
     const size_t central = Get32(bytes, end + 16);
@@ -106,7 +92,7 @@ std::vector<uint8_t> QuotedOverlapArchive(int entries, size_t payload, uint32_t 
     };
     std::vector<TEntry> list(static_cast<size_t>(entries));
     // from the last entry to the first: each one's data begin with the next one's header
-    std::vector<uint8_t> data = RawDeflate(zeros); // the last entry's data: the shared stream
+    std::vector<uint8_t> data = ziptest::RawDeflate(zeros, 1); // the last entry's data: the shared stream
     uint32_t crc = static_cast<uint32_t>(crc32(0, zeros.data(), static_cast<uInt>(zeros.size())));
     uint32_t size = static_cast<uint32_t>(payload);
     for (int i = entries - 1; i >= 0; --i) {
@@ -347,7 +333,7 @@ TEST(Bounds, MemoryTakenFollowsTheCentralSizeNotALargerLocalOne)
     TEntrySpec e;
     e.Name = "claims.bin";
     e.Method = 8;
-    e.Data = RawDeflate(plain);
+    e.Data = ziptest::RawDeflate(plain);
     e.Plain = plain;
     std::vector<uint8_t> bytes = TZipBuilder().Add(e).Build();
     Set32(bytes, 22, 0xF0000000); // the local uncompressed size

@@ -4,6 +4,7 @@
 // which also run under ThreadSanitizer.
 #include "ImplodeWriter.h"
 #include "KeelUnzip.h"
+#include "RawDeflate.h"
 #include "ShrinkWriter.h"
 #include "ZipBuilder.h"
 #include "keel/MemoryStream.h"
@@ -17,22 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& plain, int level)
-{
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    std::vector<uint8_t> out(deflateBound(&z, plain.size()) + 16);
-    z.next_in = const_cast<Bytef*>(plain.data());
-    z.avail_in = static_cast<uInt>(plain.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return rc == Z_STREAM_END ? out : std::vector<uint8_t>{};
-}
 
 // Text-like bytes with enough repetition for matches of every length.
 std::vector<uint8_t> MakeText(uint32_t seed, size_t size)
@@ -72,14 +57,14 @@ TArchive MakeArchive()
     };
     for (uint32_t i = 0; i < 6; ++i) {
         const std::vector<uint8_t> text = MakeText(i, 20000 + 37000 * i);
-        add(8, text, RawDeflate(text, 1 + static_cast<int>(i)));
+        add(8, text, ziptest::RawDeflate(text, 1 + static_cast<int>(i)));
     }
     const std::vector<uint8_t> text = MakeText(99, 30000);
     add(0, text, text);
     add(1, text, ziptest::Shrink(text));
     const ziptest::TImplodeOptions implode;
     add(6, text, ziptest::Implode(text, implode), ziptest::ImplodeFlags(implode));
-    std::vector<uint8_t> damaged = RawDeflate(text, 6);
+    std::vector<uint8_t> damaged = ziptest::RawDeflate(text, 6);
     damaged[damaged.size() / 2] ^= 0x5A;
     add(8, text, damaged);
 

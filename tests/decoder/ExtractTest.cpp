@@ -4,6 +4,7 @@
 #include "DecoderState.h"
 #include "ImplodeWriter.h"
 #include "KeelUnzip.h"
+#include "RawDeflate.h"
 #include "ShrinkWriter.h"
 #include "WriteLog.h"
 #include "ZipBuilder.h"
@@ -639,26 +640,6 @@ TEST(Extract, EachEntryFindsAFreshStateWhateverCameBefore)
     EXPECT_EQ(n, 11);
 }
 
-namespace {
-
-// Raw deflate data of `plain` as zlib writes it.
-std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& plain)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, plain.size()));
-    z.next_in = const_cast<Bytef*>(plain.data());
-    z.avail_in = static_cast<uInt>(plain.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-} // namespace
-
 // The central directory's compressed size bounds the data, and so does a local
 // one that is given: data that go on past either fail, even by one byte and with
 // the right CRC, through the window and straight into memory alike. Within them
@@ -673,7 +654,7 @@ TEST(Extract, DataEndWithinTheCentralCompressedSize)
     deflated.Name = "d";
     deflated.Method = 8;
     deflated.Plain = plain;
-    deflated.Data = ZlibDeflate(plain);
+    deflated.Data = ziptest::RawDeflate(plain);
     const auto length = static_cast<int64_t>(deflated.Data.size());
     const std::vector<uint8_t> archive = TZipBuilder().Add(deflated).Build();
     std::vector<uint8_t> localShort = archive; // the local compressed size one byte short

@@ -3,6 +3,7 @@
 // real links by test elements.
 #include "ElementRig.h"
 #include "EntryText.h"
+#include "RawDeflate.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -118,17 +119,8 @@ const std::vector<uint8_t>& GigabyteOfZeros()
 {
     static const std::vector<uint8_t> archive = [] {
         constexpr uInt chunk = 1 << 20;
-        std::vector<Bytef> zeros(chunk);
-        std::vector<uint8_t> piece(compressBound(chunk) + 16);
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-        z.next_in = zeros.data();
-        z.avail_in = chunk;
-        z.next_out = piece.data();
-        z.avail_out = static_cast<uInt>(piece.size());
-        deflate(&z, Z_FULL_FLUSH);
-        piece.resize(z.total_out);
-        deflateEnd(&z);
+        const std::vector<uint8_t> zeros(chunk);
+        const std::vector<uint8_t> piece = ziptest::RawDeflate(zeros, 9, Z_FULL_FLUSH);
 
         TEntrySpec big;
         big.Name = "big.bin";

@@ -17,14 +17,6 @@ struct TCase {
     std::map<std::string, std::string> Result; // the whole destination afterwards
 };
 
-std::string Ups(int levels)
-{
-    std::string up;
-    for (int i = 0; i < levels; ++i)
-        up += "../";
-    return up;
-}
-
 } // namespace
 
 using HostileArchive = TElementTest;
@@ -44,7 +36,7 @@ TEST_F(HostileArchive, UnZipAllChangesNothingOutsideAndSaysWhat)
         {ziptest::NulPartsArchive(), "the name holds a NUL byte", nothing},
         {ziptest::LinkDepthArchive(),
          "",
-         {{"a/", ""}, {"a/l", Ups(40) + "etc/passwd"}, {"l", ".."}, {"x/", ""}, {"x/l", "../../.."}}},
+         {{"a/", ""}, {"a/l", ziptest::Ups(40) + "etc/passwd"}, {"l", ".."}, {"x/", ""}, {"x/l", "../../.."}}},
         {ziptest::QuotedBombArchive(), "bomb000.bin", nothing},
         {ziptest::SamePathArchive(), "", {{"dup.txt", "B"}}},
         {ziptest::DataFolderArchive(true), "", {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},

@@ -19,14 +19,6 @@ struct TCase {
     std::map<std::string, std::string> Result; // the whole destination afterwards
 };
 
-std::string Ups(int levels)
-{
-    std::string up;
-    for (int i = 0; i < levels; ++i)
-        up += "../";
-    return up;
-}
-
 } // namespace
 
 TEST(HostileArchive, ExtractChangesNothingOutsideAndSaysWhat)
@@ -53,11 +45,11 @@ TEST(HostileArchive, ExtractChangesNothingOutsideAndSaysWhat)
         {ziptest::LinkDepthArchive(),
          "-o",
          0,
-         {"a" + std::string(40, '/') + "l: warning: the link to " + Ups(40) +
+         {"a" + std::string(40, '/') + "l: warning: the link to " + ziptest::Ups(40) +
               "etc/passwd leaves the folder; written as a file",
           "./l: warning: the link to .. leaves the folder; written as a file",
           "x/././l: warning: the link to ../../.. leaves the folder; written as a file"},
-         {{"a/", ""}, {"a/l", Ups(40) + "etc/passwd"}, {"l", ".."}, {"x/", ""}, {"x/l", "../../.."}}},
+         {{"a/", ""}, {"a/l", ziptest::Ups(40) + "etc/passwd"}, {"l", ".."}, {"x/", ""}, {"x/l", "../../.."}}},
         {ziptest::QuotedBombArchive(), "-o", 1, {"bomb000.bin: ", "bomb019.bin: "}, noFiles},
         {ziptest::SamePathArchive(), "-o", 0, {}, {{"dup.txt", "B"}}},
         {ziptest::SamePathArchive(), "", 1, {"./dup.txt: exists, kept"}, {{"dup.txt", "A"}}},

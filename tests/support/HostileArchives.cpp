@@ -101,13 +101,18 @@ THostileArchive NulPartsArchive()
     return {"nul-parts", b.Build()};
 }
 
-THostileArchive LinkDepthArchive()
+std::string Ups(int levels)
 {
     std::string up;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < levels; ++i)
         up += "../";
+    return up;
+}
+
+THostileArchive LinkDepthArchive()
+{
     TZipBuilder b;
-    b.Add(UnixSpec("a" + std::string(40, '/') + "l", up + "etc/passwd", 0120777))
+    b.Add(UnixSpec("a" + std::string(40, '/') + "l", Ups(40) + "etc/passwd", 0120777))
         .Add(UnixSpec("./l", "..", 0120777))
         .Add(UnixSpec("x/././l", "../../..", 0120777));
     return {"link-depth", b.Build()};

@@ -14,6 +14,9 @@ struct THostileArchive {
     std::vector<uint8_t> Bytes;
 };
 
+// "../" `levels` times: the link targets that climb.
+std::string Ups(int levels);
+
 // "nul-parts": "..\0/..\0/PWNED.txt", the folder "..\0/..\0/" and the link
 // "..\0/l": a system call ends each part at its NUL, so each would climb. Then
 // "ok.txt", which must still be written.
