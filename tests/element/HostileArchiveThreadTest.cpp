@@ -38,7 +38,7 @@ TEST_F(HostileArchive, UnZipAllChangesNothingOutsideAndSaysWhat)
          "",
          {{"a/", ""}, {"a/l", ziptest::Ups(40) + "etc/passwd"}, {"l", ".."}, {"x/", ""}, {"x/l", "../../.."}}},
         {ziptest::QuotedBombArchive(), "bomb000.bin", nothing},
-        {ziptest::SamePathArchive(), "", {{"dup.txt", "B"}}},
+        {ziptest::SamePathArchive(), "", ziptest::SamePathResult("B")},
         {ziptest::DataFolderArchive(true), "", {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},
         {ziptest::DataFolderArchive(false), "CRCErr", {{"a.txt", "a"}}},
         {ziptest::CountZeroArchive(), "", {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}}},

@@ -13,11 +13,21 @@ namespace {
 
 struct TCase {
     ziptest::THostileArchive Archive;
-    const char* Options;                       // "" keeps what is there, "-o" replaces
+    std::vector<const char*> Modes;            // "" keeps what is there, "-o" replaces
     int Exit;                                  // of quillon extract
     std::vector<std::string> Messages;         // each appears on standard error
     std::map<std::string, std::string> Result; // the whole destination afterwards
 };
+
+// Every mode on one thread and on two.
+std::vector<std::pair<std::string, std::string>> Runs(const std::vector<const char*>& modes)
+{
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (const char* mode : modes)
+        for (const char* threads : {"1", "2"})
+            runs.emplace_back(mode, threads);
+    return runs;
+}
 
 } // namespace
 
@@ -31,46 +41,50 @@ TEST(HostileArchive, ExtractChangesNothingOutsideAndSaysWhat)
     WriteFile(scratch / "one" / "two" / "keep.txt", "KEEP");
 
     const std::map<std::string, std::string> noFiles;
+    const std::vector<const char*> both = {"", "-o"};
     const std::vector<TCase> cases = {
         {ziptest::NulPartsArchive(),
-         "",
+         both,
          1,
          {"PWNED.txt: cannot write: the name holds a NUL byte", "l: cannot write: the name holds a NUL byte"},
          {{"ok.txt", "ok"}}},
-        {ziptest::NulPartsArchive(),
-         "-o",
-         1,
-         {"PWNED.txt: cannot write: the name holds a NUL byte"},
-         {{"ok.txt", "ok"}}},
         {ziptest::LinkDepthArchive(),
-         "-o",
+         both,
          0,
          {"a" + std::string(40, '/') + "l: warning: the link to " + ziptest::Ups(40) +
               "etc/passwd leaves the folder; written as a file",
           "./l: warning: the link to .. leaves the folder; written as a file",
           "x/././l: warning: the link to ../../.. leaves the folder; written as a file"},
          {{"a/", ""}, {"a/l", ziptest::Ups(40) + "etc/passwd"}, {"l", ".."}, {"x/", ""}, {"x/l", "../../.."}}},
-        {ziptest::QuotedBombArchive(), "-o", 1, {"bomb000.bin: ", "bomb019.bin: "}, noFiles},
-        {ziptest::SamePathArchive(), "-o", 0, {}, {{"dup.txt", "B"}}},
-        {ziptest::SamePathArchive(), "", 1, {"./dup.txt: exists, kept"}, {{"dup.txt", "A"}}},
-        {ziptest::DataFolderArchive(true), "", 0, {}, {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},
-        {ziptest::DataFolderArchive(false), "", 1, {"d/: CRC mismatch"}, {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},
+        {ziptest::QuotedBombArchive(), both, 1, {"bomb000.bin: ", "bomb019.bin: "}, noFiles},
+        {ziptest::SamePathArchive(), {"-o"}, 0, {}, ziptest::SamePathResult("B")},
+        {ziptest::SamePathArchive(),
+         {""},
+         1,
+         {"./dup.txt: exists, kept"},
+         ziptest::SamePathResult(ziptest::SamePathFirst())},
+        {ziptest::DataFolderArchive(true), both, 0, {}, {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},
+        {ziptest::DataFolderArchive(false),
+         both,
+         1,
+         {"d/: CRC mismatch"},
+         {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},
         {ziptest::CountZeroArchive(),
-         "",
+         both,
          0,
          {"warning: the end record counts 0 entries, the directory holds 3"},
          {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}}},
-        {ziptest::HugeSizesArchive(), "-o", 1, {"huge0.bin: ", "huge199.bin: "}, noFiles},
+        {ziptest::HugeSizesArchive(), both, 1, {"huge0.bin: ", "huge199.bin: "}, noFiles},
     };
     for (const TCase& c : cases) {
         WriteFile(base / (c.Archive.Name + ".zip"), c.Archive.Bytes);
-        for (const char* threads : {"1", "2"}) {
-            SCOPED_TRACE(c.Archive.Name + " " + c.Options + " on " + threads + " thread(s)");
+        for (const auto& [mode, threads] : Runs(c.Modes)) {
+            SCOPED_TRACE(c.Archive.Name + " " + mode + " on " + threads + " thread(s)");
             fs::remove_all(dest);
             fs::create_directories(dest);
             const std::map<std::string, std::string> before = StateOutside(base, dest);
             const TResult r =
-                Quillon(dest, std::string("extract ") + c.Options + " ../../../../" + c.Archive.Name + ".zip .",
+                Quillon(dest, std::string("extract ") + mode + " ../../../../" + c.Archive.Name + ".zip .",
                         "</dev/null", std::string("QUILLON_THREADS=") + threads);
             EXPECT_EQ(r.Exit, c.Exit) << r.Err;
             for (const std::string& m : c.Messages)

@@ -179,9 +179,27 @@ THostileArchive QuotedBombArchive(int count, int64_t kernelBytes)
     return {"quoted-bomb", out};
 }
 
+std::string SamePathFirst()
+{
+    return std::string(8 << 20, 'A');
+}
+
 THostileArchive SamePathArchive()
 {
-    return {"same-path", TZipBuilder().Stored("dup.txt", "A").Stored("./dup.txt", "B").Build()};
+    TZipBuilder b;
+    b.Stored("dup.txt", SamePathFirst());
+    for (int i = 10; i < 25; ++i)
+        b.Stored("fill/" + std::to_string(i), "f");
+    b.Stored("./dup.txt", "B");
+    return {"same-path", b.Build()};
+}
+
+std::map<std::string, std::string> SamePathResult(const std::string& dup)
+{
+    std::map<std::string, std::string> result{{"dup.txt", dup}, {"fill/", ""}};
+    for (int i = 10; i < 25; ++i)
+        result["fill/" + std::to_string(i)] = "f";
+    return result;
 }
 
 THostileArchive DataFolderArchive(bool goodCrc)

@@ -4,6 +4,7 @@
 // and sizes. Each is small; what it does to a reader is in its comment.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,14 @@ THostileArchive LinkDepthArchive();
 // are right for what a reader that follows the local data would produce. The
 // defaults fit in 4 KB, so a reader that reads ahead that far is fooled by all.
 THostileArchive QuotedBombArchive(int count = 20, int64_t kernelBytes = 2 << 20);
-// "same-path": "dup.txt" holding "A", then "./dup.txt" holding "B".
+// "same-path": "dup.txt" holding SamePathFirst, 15 small files, then "./dup.txt"
+// holding "B". The first is large and the two lie 16 entries apart, so that a
+// reader that writes runs of entries on several threads ends the first one last.
 THostileArchive SamePathArchive();
+std::string SamePathFirst();
+// What the same-path archive leaves below the destination: its small files and
+// "dup.txt" holding `dup`.
+std::map<std::string, std::string> SamePathResult(const std::string& dup);
 // "data-folder": "a.txt", the folder entry "d/" holding 1,000 bytes, "b.txt";
 // with `goodCrc` false the folder's CRC is wrong.
 THostileArchive DataFolderArchive(bool goodCrc);
