@@ -21,5 +21,6 @@ configure_build()
     shift
     local generator=()
     [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
-    cmake -S . -B "$dir" "${generator[@]}" "$@"
+    # our own runs treat warnings as errors; a build by hand does not
+    cmake -S . -B "$dir" "${generator[@]}" -DZIP_WERROR=ON "$@"
 }
