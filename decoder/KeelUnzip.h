@@ -116,6 +116,13 @@ int32_t ZipExtractToFile(keel::TStream* in, keel::TDestination& destination, std
 // Creates every missing folder of `path`, outermost first (no recursion).
 void CreateFolderPath(std::string_view path);
 
+// A total of entry sizes that stops at the largest value rather than wrap: sizes
+// are never negative, but a hostile directory may give many of 2^56 bytes.
+inline int64_t AddSizes(int64_t total, int64_t size) noexcept
+{
+    return size > INT64_MAX - total ? INT64_MAX : total + size;
+}
+
 // Entry names for display: control bytes (CR, LF, tab, ESC, ...) shown in caret
 // notation ("^J"), C1 controls in UTF-8 (C2 80 to C2 9F) as "^~" and the letter
 // of their 7-bit form (U+009B, CSI, is "^~["), '^' itself doubled, every other

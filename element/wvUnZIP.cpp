@@ -82,12 +82,6 @@ bool IsFolderName(std::string_view name)
     return !name.empty() && name.back() == '\\';
 }
 
-int64_t SaturatedSum(int64_t total, int64_t size)
-{
-    // sizes are never negative: only the top can be passed
-    return size > std::numeric_limits<int64_t>::max() - total ? std::numeric_limits<int64_t>::max() : total + size;
-}
-
 // The output of doUnZipFile: the memory stream, filled up to a limit. A write past
 // the limit takes only what fits, so the decoder stops there (ZipErrWrite); a write
 // the memory cannot hold takes nothing instead of throwing.
@@ -167,23 +161,9 @@ std::string_view UnZipErrorText(int32_t code)
 
 bool IsUnsafeEntryName(std::string_view name, bool windowsNames)
 {
-    if (name.empty() || name.front() == '\\' || (windowsNames && name.find(':') != std::string_view::npos))
-        return true;
-    if (name.find_first_not_of('\\') == std::string_view::npos)
-        return true;
-    for (size_t start = 0; start <= name.size();) {
-        const size_t end = std::min(name.find('\\', start), name.size());
-        const std::string_view part = name.substr(start, end - start);
-        // ".." climbs a level; Windows also drops the trailing dots and blanks of a
-        // name part, so ". ." and "..." climb there too.
-        const bool climbs = windowsNames ? part.find_first_not_of(". ") == std::string_view::npos &&
-                                               std::count(part.begin(), part.end(), '.') >= 2
-                                         : part == "..";
-        if (climbs)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    // The writer's own rules decide, on the path it is given; an empty name would
+    // be the destination itself.
+    return name.empty() || keel::SplitRelativePath(name, windowsNames).Escapes;
 }
 
 // ---- element ----------------------------------------------------------------------------------------
@@ -345,8 +325,8 @@ void TWVUnZip::ListArchive(std::string& names, std::string& details)
             continue;
         names += EscapeName(Entry.EntryName); // a line break in a name never makes two items
         names += "\r\n";
-        AllSize = SaturatedSum(AllSize, Entry.Size);
-        AllCompressSize = SaturatedSum(AllCompressSize, Entry.CompressSize);
+        AllSize = AddSizes(AllSize, Entry.Size);
+        AllCompressSize = AddSizes(AllCompressSize, Entry.CompressSize);
         ++FileCount;
         if (FileCount % 100 == 0 && app != nullptr && app->IsUiThread())
             app->ProcessMessages();

@@ -38,11 +38,6 @@ bool IsWindowsReservedName(std::string_view part)
 TRelativePath SplitRelativePath(std::string_view path, bool windowsNames, bool folder)
 {
     TRelativePath split;
-    if (path.size() > MaxRelativePathLen) {
-        split.Refusal = "name too long (" + std::to_string(path.size()) + " bytes, at most " +
-                        std::to_string(MaxRelativePathLen) + ")";
-        return split;
-    }
     // The system reads a name up to its first NUL: "..\0" would be "..", "a\0b" would be "a".
     if (path.find('\0') != std::string_view::npos) {
         split.Refusal = "the name holds a NUL byte";
@@ -68,13 +63,23 @@ TRelativePath SplitRelativePath(std::string_view path, bool windowsNames, bool f
         }
         if (windowsNames && part.find(':') != std::string_view::npos) {
             split.Refusal = "\"" + std::string(part) + "\" names a drive or a stream";
+            split.Escapes = true;
             return split;
         }
         if (windowsNames && IsWindowsReservedName(part)) {
             split.Refusal = "\"" + std::string(part) + "\" names a device or loses its trailing dot or blank";
+            // Windows drops trailing dots and blanks: "..." and ". ." are ".." there
+            split.Escapes = part.find_first_not_of(". ") == std::string_view::npos &&
+                            std::count(part.begin(), part.end(), '.') >= 2;
             return split;
         }
         parts.push_back(part);
+    }
+    // after the parts: a long path that would also leave the destination says so
+    if (path.size() > MaxRelativePathLen) {
+        split.Refusal = "name too long (" + std::to_string(path.size()) + " bytes, at most " +
+                        std::to_string(MaxRelativePathLen) + ")";
+        return split;
     }
     if (folder) {
         split.Folders = std::move(parts);

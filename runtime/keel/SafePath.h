@@ -12,6 +12,7 @@ struct TRelativePath {
     std::string_view Name;                 // the file's own name
     std::string Refusal;                   // non-empty when the path is refused, and why
     bool Escapes = false;                  // refused because it would land outside the destination
+                                           // (on Windows also a drive, a stream or "..." there)
 };
 
 // Splits a path below a destination, '\' between its parts ('/' too: every system

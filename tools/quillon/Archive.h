@@ -65,12 +65,5 @@ int32_t DecodeEntry(keel::TStream& in, const TEntry& entry, keel::TStream& out);
 // which are local time. Safe on several threads at once.
 int64_t EntryModTime(keel::TStream& in, const TEntry& entry);
 
-// A total of sizes that stops at the largest value rather than wrap: sizes are
-// never negative, but a hostile directory may give many of 2^63 - 1 bytes.
-inline int64_t AddSizes(int64_t total, int64_t size)
-{
-    return size > INT64_MAX - total ? INT64_MAX : total + size;
-}
-
 // "stored", "deflated", "bzip2", ... or "" for a number without a name.
 const char* MethodName(uint16_t method);

@@ -2,6 +2,7 @@
 #include "Archive.h"
 #include "Commands.h"
 #include "Console.h"
+#include "KeelUnzip.h"
 
 #include <algorithm>
 #include <cinttypes>
