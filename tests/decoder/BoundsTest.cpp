@@ -2,6 +2,7 @@
 // whose data go on past its declared size, entries that share one compressed
 // stream (an overlapping zip bomb), and names of 32,767 levels or of nothing but
 // separators. The command line runs them under a memory limit.
+#include "FileRig.h"
 #include "KeelUnzip.h"
 #include "RawDeflate.h"
 #include "WriteLog.h"
@@ -338,21 +339,14 @@ TEST(Bounds, MemoryTakenFollowsTheCentralSizeNotALargerLocalOne)
     std::vector<uint8_t> bytes = TZipBuilder().Add(e).Build();
     Set32(bytes, 22, 0xF0000000); // the local uncompressed size
 
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const rig::TChildRun run = rig::RunInChild([&] {
         keel::TMemoryStream in(bytes);
         TZipRec rec;
         keel::TMemoryStream out;
         const bool ok = ZipFirstEntry(&in, rec) == ZipOk && ZipExtractEntry(&in, &out, rec) == ZipOk &&
                         out.Size() == static_cast<int64_t>(plain.size());
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    // the child starts with the parent's resident memory; what it added is its own
-    EXPECT_LT(usage.ru_maxrss - before.ru_maxrss, 256L << 10) << "kB";
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_LT(run.AddedRssKiB, 256L << 10);
 }

@@ -3,13 +3,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -138,6 +141,48 @@ inline std::map<std::string, std::string> TreeContents(const fs::path& root)
             contents[path] = ReadFile(f.path());
     }
     return contents;
+}
+
+// Pages of this process: its address space and what of it is resident.
+struct TPages {
+    long Total = 0;
+    long Resident = 0;
+};
+
+inline TPages OwnPages()
+{
+    TPages pages;
+    std::ifstream("/proc/self/statm") >> pages.Total >> pages.Resident;
+    return pages;
+}
+
+struct TChildRun {
+    int Exit = -1; // exit code, or 128 + the signal that ended the child
+    // The child's peak resident memory beyond what it shared with this process when
+    // it began: a sanitizer's quarantine holds what earlier tests freed, and a
+    // forked child starts with all of it resident.
+    long AddedRssKiB = 0;
+};
+
+// Runs work() in a forked child that exits with its result; with addressLimit, the
+// child's address space may grow by no more than that many bytes.
+inline TChildRun RunInChild(const std::function<int()>& work, long addressLimit = 0)
+{
+    const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
+    const long startKiB = OwnPages().Resident * pageKiB;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (addressLimit > 0) {
+            const auto limit = static_cast<rlim_t>(OwnPages().Total * pageKiB * 1024 + addressLimit);
+            const rlimit both{limit, limit};
+            ::setrlimit(RLIMIT_AS, &both);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss - startKiB};
 }
 
 } // namespace rig
