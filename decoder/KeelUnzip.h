@@ -2,9 +2,7 @@
 // entry (stored, shrunk, imploded or deflated) with CRC-32 checking.
 #pragma once
 #include "ZipResult.h"
-#include "keel/SafeFile.h"
 #include "keel/Stream.h"
-#include "keel/Thread.h"
 
 #include <cstdint>
 #include <memory>
@@ -100,21 +98,6 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCo
 // ZipErrData), no more than its declared size is produced (else ZipErrOverrun),
 // and an entry whose data overlap another's is refused (ZipErrOverlap).
 int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept;
-
-// Writes the entry whose local header is at `headerOffset` to `target`: the folders
-// of the path are created, the file is written under a temporary name and renamed
-// into place only when complete and checked (a link at `target` is replaced, not
-// followed).
-int32_t ZipExtractToFile(keel::TStream* in, std::string_view target, int64_t headerOffset) noexcept;
-// Writes `entry` to `name` ('\'-separated) below `destination`, never outside it
-// (see keel/SafeFile.h). ZipErrWrite and ZipErrRefused come with the reason in
-// `reason` (the system's text, or why the path was refused). With `stop`, a stop
-// request ends the entry at its next output flush.
-int32_t ZipExtractToFile(keel::TStream* in, keel::TDestination& destination, std::string_view name,
-                         const TZipRec& entry, std::string* reason = nullptr,
-                         const keel::TStopFlag* stop = nullptr) noexcept;
-// Creates every missing folder of `path`, outermost first (no recursion).
-void CreateFolderPath(std::string_view path);
 
 // A total of entry sizes that stops at the largest value rather than wrap: sizes
 // are never negative, but a hostile directory may give many of 2^56 bytes.

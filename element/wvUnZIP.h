@@ -2,6 +2,7 @@
 // detail lines, folders, summary), extracts one entry into a memory stream or
 // every entry into a folder on a worker thread, and reports failures as texts.
 #pragma once
+#include "ExtractToFile.h"
 #include "KeelUnzip.h"
 #include "core/Points.h"
 #include "keel/SafePath.h"

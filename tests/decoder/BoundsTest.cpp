@@ -3,6 +3,7 @@
 // stream (an overlapping zip bomb), and names of 32,767 levels or of nothing but
 // separators. The command line runs them under a memory limit.
 #include "FileRig.h"
+#include "ExtractToFile.h"
 #include "KeelUnzip.h"
 #include "RawDeflate.h"
 #include "WriteLog.h"

@@ -3,6 +3,7 @@
 #include "BitWriter.h"
 #include "DecoderState.h"
 #include "ImplodeWriter.h"
+#include "ExtractToFile.h"
 #include "KeelUnzip.h"
 #include "RawDeflate.h"
 #include "ShrinkWriter.h"

@@ -1,0 +1,56 @@
+// Writing one entry to a file through the safe writer.
+#include "ExtractToFile.h"
+
+#include "keel/FileSystem.h"
+
+int32_t ZipExtractToFile(keel::TStream* in, keel::TDestination& destination, std::string_view name,
+                         const TZipRec& entry, std::string* reason, const keel::TStopFlag* stop) noexcept
+{
+    keel::TSafeFile file(destination, name, stop);
+    int32_t rc = ZipOk;
+    if (file.Status() == keel::TWriteStatus::Ok)
+        rc = ZipExtractEntry(in, &file, entry);
+    // only a complete, checked file is put in place; otherwise its temporary file goes
+    if (rc == ZipOk && !file.Commit())
+        rc = ZipErrWrite;
+    if (file.Status() != keel::TWriteStatus::Ok) {
+        if (rc == ZipOk || rc == ZipErrWrite)
+            rc = file.Status() == keel::TWriteStatus::Refused ? ZipErrRefused : ZipErrWrite;
+        if (reason)
+            *reason = file.Reason();
+    }
+    return rc;
+}
+
+int32_t ZipExtractToFile(keel::TStream* in, std::string_view target, int64_t headerOffset) noexcept
+{
+    // The folder part is the caller's: it is created as it is. The file itself is
+    // written safely in it.
+    const size_t sep = target.rfind('\\');
+    const std::string_view folder = sep == std::string_view::npos ? std::string_view() : target.substr(0, sep);
+    const std::string_view name = sep == std::string_view::npos ? target : target.substr(sep + 1);
+    CreateFolderPath(folder);
+    keel::TDestination destination(folder);
+    keel::TSafeFile file(destination, name);
+    if (file.Status() != keel::TWriteStatus::Ok)
+        return file.Status() == keel::TWriteStatus::Refused ? ZipErrRefused : ZipErrWrite;
+    in->Seek(headerOffset);
+    const int32_t rc = ZipExtractEntry(in, &file);
+    if (rc == ZipOk && !file.Commit())
+        return ZipErrWrite;
+    return rc;
+}
+
+void CreateFolderPath(std::string_view path)
+{
+    // Every level from the outermost inwards, one after the other: no recursion, so
+    // a name of any depth costs no stack. Failures (exists, a drive, denied) show
+    // later, when the file is written.
+    for (size_t end = path.find('\\'); !path.empty(); end = path.find('\\', end + 1)) {
+        const std::string_view level = path.substr(0, end);
+        if (!level.empty())
+            keel::CreateFolder(level);
+        if (end == std::string_view::npos)
+            break;
+    }
+}
