@@ -1,5 +1,6 @@
 // Finding the end record and walking the central directory.
 #include "EntrySpans.h"
+#include "Headers.h"
 #include "KeelUnzip.h"
 #include "LeCursor.h"
 
@@ -93,36 +94,6 @@ void ReadZip64End(keel::TStream* stream, int64_t recordPos, TDirectory& dir)
     dir.Offset = Wide(cur.U64());
     dir.End = at;
     dir.Zip64 = true;
-}
-
-// Replaces the marked 32-bit fields by the values of the zip64 extra block: 8 bytes
-// each, for the marked fields only, in the order size, compressed size, offset.
-void ApplyZip64Extra(const uint8_t* extra, int32_t extraLen, TZipRec& rec, bool sizeMarked, bool compressMarked,
-                     bool offsetMarked)
-{
-    for (int32_t at = 0; at + 4 <= extraLen;) {
-        TLeCursor block(extra + at);
-        const uint16_t id = block.U16();
-        const int32_t end = std::min<int32_t>(at + 4 + block.U16(), extraLen);
-        if (id == Zip64ExtraId) {
-            int32_t field = at + 4;
-            const struct {
-                bool Marked;
-                int64_t* Value;
-            } fields[] = {
-                {sizeMarked, &rec.Size}, {compressMarked, &rec.CompressSize}, {offsetMarked, &rec.HeaderOffset}};
-            for (const auto& f : fields) {
-                if (!f.Marked)
-                    continue;
-                if (field + 8 > end)
-                    break;
-                *f.Value = Wide(TLeCursor(extra + field).U64());
-                field += 8;
-            }
-            return;
-        }
-        at = end;
-    }
 }
 
 } // namespace
@@ -227,49 +198,29 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
             return ZipErrCentral;
         }
 
-        TLeCursor cur(rec.Header);
-        cur.Skip(4); // signature
-        const uint16_t madeBy = cur.U16();
-        cur.Skip(2); // version needed
-        const uint16_t flags = cur.U16();
-        const uint16_t method = cur.U16();
-        const uint32_t dateTime = cur.U32();
-        const uint32_t crc = cur.U32();
-        const uint32_t compressSize = cur.U32();
-        const uint32_t size = cur.U32();
-        const uint16_t nameLen = cur.U16();
-        const uint16_t extraLen = cur.U16();
-        const uint16_t commentLen = cur.U16();
-        cur.Skip(2 + 2); // disk number start, internal attributes
-        const uint32_t externalAttr = cur.U32();
-        const uint32_t headerOffset = cur.U32();
-
-        rec.Size = size;
-        rec.CompressSize = compressSize;
-        rec.HeaderOffset = headerOffset;
+        // The name, extra field and comment in one read; a stream that ends early
+        // leaves each holding what was there.
+        const TCentralHeader header = ParseCentralHeader(rec.Header);
         const int64_t namePos = rec.NextEntryPos + CentralHeaderLen;
-        ReadText(stream, rec.EntryName, nameLen);
-        const bool sizeMarked = size == Zip64Marker;
-        const bool compressMarked = compressSize == Zip64Marker;
-        const bool offsetMarked = headerOffset == Zip64Marker;
-        if ((sizeMarked || compressMarked || offsetMarked) && extraLen > 0) {
-            uint8_t extra[65535];
-            stream->Seek(namePos + nameLen);
-            const int32_t extraGot = std::max(stream->Read(extra, extraLen), 0);
-            ApplyZip64Extra(extra, extraGot, rec, sizeMarked, compressMarked, offsetMarked);
-        }
-        stream->Seek(namePos + nameLen + extraLen);
-        ReadText(stream, rec.EntryComment, commentLen);
-        rec.NextEntryPos = namePos + nameLen + extraLen + commentLen;
+        const int32_t variableLen = header.NameLen + header.ExtraLen + header.CommentLen;
+        rec.Variable.resize(static_cast<size_t>(variableLen));
+        const int32_t variableGot = variableLen > 0 ? std::max(stream->Read(rec.Variable.data(), variableLen), 0) : 0;
+        const std::string_view variable(rec.Variable.data(), static_cast<size_t>(variableGot));
+        const std::string_view name = variable.substr(0, header.NameLen);
+        const std::string_view extra = variable.substr(name.size(), header.ExtraLen);
+        const std::string_view comment = variable.substr(name.size() + extra.size(), header.CommentLen);
+        rec.NextEntryPos = namePos + variableLen;
 
-        rec.HeaderOffset += rec.PrefixLen;
-        rec.DateTime = dateTime;
-        rec.MadeBy = madeBy;
-        rec.Flags = flags;
-        rec.Method = method;
-        rec.Crc = crc;
-        rec.ExternalAttr = externalAttr;
-        rec.Attr = madeBy == 0 ? static_cast<uint8_t>(externalAttr & 0xFF) : 0;
+        TZipEntry& entry = rec.Entry;
+        FillEntry(header, name, extra, comment, entry);
+        entry.HeaderOffset += rec.PrefixLen;
+        rec.Size = entry.Size;
+        rec.CompressSize = entry.CompressSize;
+        rec.HeaderOffset = entry.HeaderOffset;
+        rec.DateTime = entry.DosDateTime;
+        rec.Attr = header.MadeBy == 0 ? static_cast<uint8_t>(header.ExternalAttr & 0xFF) : 0;
+        rec.EntryName = entry.Name;
+        rec.EntryComment.assign(comment);
 
         SlashesToBackslashes(rec.EntryName);
         // Skip folder entries: their file name part is empty (the name is empty or
@@ -282,8 +233,8 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
         // The entry's local header and data must not overlap another entry's. The
         // local name is taken as long as the central one, its extra field as empty:
         // a lower bound, so archives whose entries truly lie apart never meet it.
-        rec.Overlaps =
-            !rec.Spans->Add(rec.HeaderOffset, rec.HeaderOffset + LocalHeaderLen + nameLen + rec.CompressSize);
+        entry.Overlaps = !rec.Spans->Add(entry.HeaderOffset,
+                                         entry.HeaderOffset + LocalHeaderLen + header.NameLen + entry.CompressSize);
         return ZipOk;
     }
 }

@@ -1,8 +1,8 @@
 // Extracting one entry: local header checks, method dispatch, data descriptor and CRC.
 #include "DecoderState.h"
+#include "Headers.h"
 #include "HuffTables.h"
 #include "KeelUnzip.h"
-#include "LeCursor.h"
 
 #include <algorithm>
 #include <memory>
@@ -35,31 +35,6 @@ struct TCentralInfo {
     int64_t CompressSize = -1; // -1: not known
     int64_t Size = -1;         // -1: not known
 };
-
-// Replaces the marked local sizes by those of the local zip64 extra block, which
-// holds 8 bytes for each marked field, the uncompressed size first.
-void ReadLocalZip64(keel::TStream* in, int32_t extraLen, bool sizeMarked, bool compressMarked, int64_t& size,
-                    int64_t& compressSize)
-{
-    uint8_t extra[65535];
-    const int32_t got = std::max(in->Read(extra, extraLen), 0);
-    for (int32_t at = 0; at + 4 <= got;) {
-        TLeCursor block(extra + at);
-        const uint16_t id = block.U16();
-        const int32_t end = std::min<int32_t>(at + 4 + block.U16(), got);
-        if (id == Zip64ExtraId) {
-            int32_t field = at + 4;
-            for (auto [marked, value] : {std::pair{sizeMarked, &size}, std::pair{compressMarked, &compressSize}}) {
-                if (!marked || field + 8 > end)
-                    continue;
-                *value = static_cast<int64_t>(std::min(TLeCursor(extra + field).U64(), MaxZip64Value));
-                field += 8;
-            }
-            return;
-        }
-        at = end;
-    }
-}
 
 uint32_t ReadDescriptorWord(TDecoderState& s)
 {
@@ -185,31 +160,15 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     s.InputStream = in;
     const int64_t headerPos = in->Position();
 
-    uint8_t header[LocalHeaderLen];
-    if (in->Read(header, LocalHeaderLen) != LocalHeaderLen)
+    TLocalHeader local;
+    if (!ReadLocalHeader(in, local))
         return ZipErrData;
-    TLeCursor cur(header);
-    if (cur.U32() != LocalHeaderSig)
-        return ZipErrData;
-    cur.Skip(2); // version needed to extract
-    const uint16_t flags = cur.U16();
-    const uint16_t method = cur.U16();
-    cur.Skip(4); // DOS time and date
-    const uint32_t headerCrc = cur.U32();
-    const uint32_t compressSize32 = cur.U32();
-    const uint32_t size32 = cur.U32();
-    const uint16_t nameLen = cur.U16();
-    const uint16_t extraLen = cur.U16();
-    const int64_t dataPos = headerPos + LocalHeaderLen + nameLen + extraLen;
-
-    // Sizes of 4 GiB or more are in the local zip64 extra block (Python's zipfile,
-    // `zip -fz`, and `zip` writing to a pipe mark them even for small entries).
-    int64_t compressSize = compressSize32;
-    int64_t size = size32;
-    if (compressSize32 == Zip64Marker || size32 == Zip64Marker) {
-        in->Seek(headerPos + LocalHeaderLen + nameLen);
-        ReadLocalZip64(in, extraLen, size32 == Zip64Marker, compressSize32 == Zip64Marker, size, compressSize);
-    }
+    const uint16_t flags = local.Flags;
+    const uint16_t method = local.Method;
+    const uint32_t headerCrc = local.Crc;
+    const int64_t compressSize = local.CompressSize;
+    const int64_t size = local.Size;
+    const int64_t dataPos = headerPos + LocalHeaderLen + local.NameLen + local.ExtraLen;
 
     // The data may take no more than the central compressed size when the caller
     // has it: the walk checked only the central ranges against each other. A local
@@ -283,7 +242,16 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCo
     return ExtractEntry(in, out, central);
 }
 
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& rec) noexcept
+{
+    // the record's own fields, as its callers know them; the walk copied them from the entry
+    if (rec.Entry.Overlaps)
+        return ZipErrOverlap;
+    in->Seek(rec.HeaderOffset);
+    return ExtractEntry(in, out, TCentralInfo{rec.CompressSize, rec.Size});
+}
+
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& entry) noexcept
 {
     if (entry.Overlaps)
         return ZipErrOverlap;

@@ -1,6 +1,7 @@
 // The archive decoder: walk a ZIP archive's central directory and extract one
 // entry (stored, shrunk, imploded or deflated) with CRC-32 checking.
 #pragma once
+#include "ZipEntry.h"
 #include "ZipResult.h"
 #include "keel/Stream.h"
 
@@ -47,15 +48,10 @@ struct TZipRec {
     std::string EntryComment;
     bool ReturnFolders = false; // set by the caller: the walk also stops at folder entries
 
-    // The current entry's central header fields, parsed once for every user.
-    uint16_t MadeBy = 0;       // version made by (high byte: the system, 3 for Unix)
-    uint16_t Flags = 0;        // general-purpose flags
-    uint16_t Method = 0;       // compression method
-    uint32_t Crc = 0;          // CRC-32 of the uncompressed bytes
-    uint32_t ExternalAttr = 0; // external attributes (Unix mode in the high 16 bits)
-    // The entry's data overlap those of an entry listed before it: several names for
-    // one compressed stream, the mark of a zip bomb. Extraction refuses such an entry.
-    bool Overlaps = false;
+    // The current entry as its central header and extra fields describe it, read
+    // once: sizes, offset, names, times, method, flags, attributes. The fields above
+    // are the same values in the form that the element's callers know.
+    TZipEntry Entry;
 
     // The directory walk: it runs over [DirectoryStart, DirectoryEnd), so a wrong
     // 16-bit count neither hides entries nor invents them.
@@ -64,6 +60,7 @@ struct TZipRec {
     int64_t PrefixLen = 0;       // bytes before the archive proper (a self-extractor's program)
     bool CountDisagrees = false; // set at the end of the walk: the end record's count was wrong
     std::shared_ptr<TEntrySpans> Spans;
+    std::string Variable; // the walk's buffer for a header's name, extra field and comment
 };
 
 // Directory walk: first, then next until non-zero, then close.
@@ -97,7 +94,8 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCo
 // data may not reach past its central compressed size nor past a local one (else
 // ZipErrData), no more than its declared size is produced (else ZipErrOverrun),
 // and an entry whose data overlap another's is refused (ZipErrOverlap).
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept;
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& entry) noexcept;
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& rec) noexcept;
 
 // A total of entry sizes that stops at the largest value rather than wrap: sizes
 // are never negative, but a hostile directory may give many of 2^56 bytes.
@@ -106,10 +104,20 @@ inline int64_t AddSizes(int64_t total, int64_t size) noexcept
     return size > INT64_MAX - total ? INT64_MAX : total + size;
 }
 
-// Entry names for display: control bytes (CR, LF, tab, ESC, ...) shown in caret
-// notation ("^J"), C1 controls in UTF-8 (C2 80 to C2 9F) as "^~" and the letter
-// of their 7-bit form (U+009B, CSI, is "^~["), '^' itself doubled, every other
-// byte as it is; so a name never splits a row or reaches a terminal raw.
-// UnescapeName reverses it exactly.
-std::string EscapeName(std::string_view name);
+// How EscapeName shows the bytes that must not reach a screen raw.
+enum class TNameNotation : uint8_t {
+    // Control bytes (CR, LF, tab, ESC, ...) in caret notation ("^J"), C1 controls in
+    // UTF-8 (C2 80 to C2 9F) as "^~" and the letter of their 7-bit form (U+009B,
+    // CSI, is "^~["), '^' itself doubled: reversible (UnescapeName), for the lists
+    // of the element, whose items are looked up again by the text shown.
+    Caret,
+    // Tab, LF and CR as \t, \n and \r, other control bytes as \xHH, a C1 control in
+    // UTF-8 as its two bytes \xc2\xHH: the terminal's usual form, for the command line.
+    Backslash,
+};
+
+// An entry name for display: every control byte escaped in the notation given,
+// every other byte as it is; so a name never splits a row or reaches a terminal
+// raw. A single byte 80 to 9F is no control: in code page 437 names it is a letter.
+std::string EscapeName(std::string_view name, TNameNotation notation = TNameNotation::Caret);
 std::string UnescapeName(std::string_view shown);

@@ -47,21 +47,37 @@ bool IsC1Control(std::string_view text, size_t at)
 
 } // namespace
 
-std::string EscapeName(std::string_view name)
+std::string EscapeName(std::string_view name, TNameNotation notation)
 {
+    static const char Hex[] = "0123456789abcdef";
+    const bool caret = notation == TNameNotation::Caret;
     std::string shown;
     shown.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c == '^') {
-            shown += "^^";
-        } else if (IsControl(c)) {
-            shown += '^';
-            shown += static_cast<char>(c ^ 0x40); // caret notation: LF is ^J, ESC ^[, DEL ^?
+        if (IsControl(c)) {
+            if (caret) {
+                shown += '^';
+                shown += static_cast<char>(c ^ 0x40); // caret notation: LF is ^J, ESC ^[, DEL ^?
+            } else if (c == '\t' || c == '\n' || c == '\r') {
+                shown += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+            } else {
+                shown += "\\x";
+                shown += Hex[c >> 4];
+                shown += Hex[c & 15];
+            }
         } else if (IsC1Control(name, i)) {
-            // the letter of the control's 7-bit form after "^~": CSI (ESC [) is ^~[
-            shown += "^~";
-            shown += static_cast<char>((static_cast<unsigned char>(name[++i]) & 0x1F) | 0x40);
+            const auto second = static_cast<unsigned char>(name[++i]);
+            if (caret) { // the letter of the control's 7-bit form after "^~": CSI (ESC [) is ^~[
+                shown += "^~";
+                shown += static_cast<char>((second & 0x1F) | 0x40);
+            } else { // its two bytes
+                shown += "\\xc2\\x";
+                shown += Hex[second >> 4];
+                shown += Hex[second & 15];
+            }
+        } else if (c == '^' && caret) {
+            shown += "^^";
         } else {
             shown += name[i];
         }

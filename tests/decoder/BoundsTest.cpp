@@ -235,7 +235,7 @@ TEST(Bounds, EntriesSharingOneStreamAreRefusedAsABomb)
     const std::vector<uint8_t> apart = TZipBuilder().Stored("a", "1").Stored("b", "").Stored("c", "333").Build();
     keel::TMemoryStream plain(apart);
     for (int32_t rc = ZipFirstEntry(&plain, rec); rc == ZipOk; rc = ZipNextEntry(rec))
-        EXPECT_FALSE(rec.Overlaps) << rec.EntryName;
+        EXPECT_FALSE(rec.Entry.Overlaps) << rec.EntryName;
 }
 
 // Central sizes that keep the ranges apart do not let an entry read on into the
@@ -258,7 +258,7 @@ TEST(Bounds, EntriesQuotingTheNextHeaderStopAtTheirCentralSize)
         int64_t produced = 0;
         for (int32_t rc = ZipFirstEntry(&archive, rec); rc == ZipOk; rc = ZipNextEntry(rec), ++entries) {
             SCOPED_TRACE(rec.EntryName);
-            EXPECT_FALSE(rec.Overlaps);
+            EXPECT_FALSE(rec.Entry.Overlaps);
             keel::TMemoryStream memory;
             EXPECT_NE(ZipExtractEntry(&archive, &memory, rec), ZipOk) << "into memory";
             ziptest::TWriteLog window;

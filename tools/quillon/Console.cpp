@@ -1,8 +1,9 @@
 // Messages, names shown safely and the output check.
 #include "Console.h"
 
-#include "Archive.h"
-#include "ZipResult.h"
+#include "KeelUnzip.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,38 +17,10 @@ TStatusLine* ActiveStatusLine = nullptr;
 
 std::string ShownName(std::string_view name)
 {
-    static const char Hex[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const auto byte = static_cast<unsigned char>(c);
-        // a C1 control in UTF-8 (C2 80 to C2 9F; U+009B is CSI to a terminal) as
-        // its two bytes; a lone byte 80 to 9F is a letter in code page 437
-        const bool c1 = byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0) == 0x80;
-        if (c1) {
-            const auto second = static_cast<unsigned char>(name[++i]);
-            shown += "\\xc2\\x";
-            shown += Hex[second >> 4];
-            shown += Hex[second & 15];
-        } else if (c == '\t')
-            shown += "\\t";
-        else if (c == '\n')
-            shown += "\\n";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (byte < 0x20 || byte == 0x7F) {
-            shown += "\\x";
-            shown += Hex[byte >> 4];
-            shown += Hex[byte & 15];
-        }
+    std::string shown = EscapeName(name, TNameNotation::Backslash);
 #ifdef _WIN32
-        else if (c == '/')
-            shown += '\\';
+    std::replace(shown.begin(), shown.end(), '/', '\\'); // Windows' own separator on its terminal
 #endif
-        else
-            shown += c;
-    }
     return shown;
 }
 
@@ -73,7 +46,7 @@ void ReportEntry(std::string_view archive, std::string_view entryName, std::stri
     ReportError(std::string(archive) + ": " + ShownName(entryName) + ": " + std::string(text));
 }
 
-std::string EntryFailureText(int32_t result, const TEntry& entry)
+std::string EntryFailureText(int32_t result, const TZipEntry& entry)
 {
     // encryption first: an AES entry also carries an unknown method number
     if (entry.IsEncrypted() || result == ZipErrEncrypted)
@@ -88,7 +61,7 @@ std::string EntryFailureText(int32_t result, const TEntry& entry)
     case ZipErrData:
         return "damaged data";
     case ZipErrMethod: {
-        const char* name = MethodName(entry.Method);
+        const char* name = ZipMethodName(entry.Method);
         return "method " + std::to_string(entry.Method) + (*name ? std::string(" (") + name + ")" : "") +
                " not supported";
     }

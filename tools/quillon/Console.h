@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-struct TEntry;
+struct TZipEntry;
 
 // The exit codes, the same in every command.
 constexpr int ExitOk = 0;         // everything asked for was done
@@ -27,7 +27,7 @@ void ReportEntry(std::string_view archive, std::string_view entryName, std::stri
 
 // What went wrong with an entry, from the decoder's result code: "CRC mismatch",
 // "encrypted, not supported", "method 12 (bzip2) not supported", ...
-std::string EntryFailureText(int32_t result, const TEntry& entry);
+std::string EntryFailureText(int32_t result, const TZipEntry& entry);
 // What went wrong with the archive as a whole: "not a ZIP archive", ...
 std::string ArchiveFailureText(int32_t result);
 

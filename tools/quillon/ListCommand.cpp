@@ -36,7 +36,7 @@ void ListLong(const TArchive& archive)
 {
     int sizeWidth = 4;
     int compressWidth = 10;
-    for (const TEntry& e : archive.Entries) {
+    for (const TZipEntry& e : archive.Entries) {
         sizeWidth = std::max(sizeWidth, Digits(e.Size));
         compressWidth = std::max(compressWidth, Digits(e.CompressSize));
     }
@@ -44,8 +44,8 @@ void ListLong(const TArchive& archive)
     uint64_t files = 0, folders = 0;
     std::printf("%*s  %*s  %-9s %-19s  %-8s  %s\n", sizeWidth, "Size", compressWidth, "Compressed", "Method",
                 "Modified", "CRC-32", "Name");
-    for (const TEntry& e : archive.Entries) {
-        std::string method = MethodName(e.Method);
+    for (const TZipEntry& e : archive.Entries) {
+        std::string method = ZipMethodName(e.Method);
         if (method.empty())
             method = "#" + std::to_string(e.Method);
         if (e.IsEncrypted())
@@ -71,7 +71,7 @@ int RunList(const TArgs& args)
     if (args.Has('l'))
         ListLong(archive);
     else
-        for (const TEntry& e : archive.Entries)
+        for (const TZipEntry& e : archive.Entries)
             std::printf("%" PRId64 "\t%" PRId64 "\t%s\n", e.Size, e.CompressSize, ShownName(e.Name).c_str());
     return FinishOutput() ? ExitOk : ExitFailed;
 }

@@ -19,7 +19,7 @@ int RunPrint(const TArgs& args)
     keel::SetStdoutBinary(); // the entry's bytes exactly, also on Windows
     TStdoutSink out;
     bool allGood = true;
-    for (const TEntry& e : archive.Entries) {
+    for (const TZipEntry& e : archive.Entries) {
         if (!filter.Picks(e.Name) || e.IsFolder())
             continue;
         const int32_t rc = DecodeEntry(*archive.Stream, e, out);

@@ -18,8 +18,8 @@ int RunTest(const TArgs& args)
     if (!archive.Open(args.Operands[0]))
         return ExitBadArchive;
     // Every entry with data: a folder entry that holds some has them checked too.
-    std::vector<const TEntry*> files;
-    for (const TEntry& e : archive.Entries)
+    std::vector<const TZipEntry*> files;
+    for (const TZipEntry& e : archive.Entries)
         if (!e.IsFolder() || e.Size != 0 || e.CompressSize != 0)
             files.push_back(&e);
 
