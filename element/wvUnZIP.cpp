@@ -3,6 +3,7 @@
 #include "wvUnZIP.h"
 
 #include "EntryText.h"
+#include "Extractor.h"
 #include "keel/Application.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
@@ -126,28 +127,25 @@ private:
     bool NoMemory = false;
 };
 
-// Takes every byte and keeps none: the decoder still checks the CRC. Nothing is
-// taken once a stop is requested, so the decoder stops at its next write.
-class TDiscardSink final : public keel::TStream {
-public:
-    explicit TDiscardSink(const keel::TStopFlag& stop) : Stop(stop) {}
-
-    int64_t Size() override { return Taken; }
-    int64_t Seek(int64_t) override { return Taken; }
-    int64_t Position() override { return Taken; }
-    int32_t Read(void*, int32_t) override { return 0; }
-    int32_t Write(const void*, int32_t count) override
-    {
-        if (count <= 0 || Stop.Requested())
-            return 0;
-        Taken += count;
-        return count;
+// The element's result code of an entry that the extractor did not write, and
+// the words that go with it.
+int32_t ElementCode(const TEntryOutcome& outcome, std::string& reason)
+{
+    reason = outcome.Reason;
+    switch (outcome.Failure) {
+    case TExtractFailure::Outside:
+        return UnZipErrUnsafePath;
+    case TExtractFailure::Refused:
+        return ZipErrRefused;
+    case TExtractFailure::FolderInWay:
+        reason = "a folder of that name is in the way";
+        return ZipErrWrite;
+    case TExtractFailure::Data:
+        return outcome.Code;
+    default:
+        return ZipErrWrite;
     }
-
-private:
-    const keel::TStopFlag& Stop;
-    int64_t Taken = 0;
-};
+}
 
 } // namespace
 
@@ -468,43 +466,51 @@ void TWVUnZip::SendFromWorker(const core::TEvent& event, core::TData value, cons
 void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
 {
     ZipStream->Seek(0);
+    // The worker's own walk (Entry belongs to the window thread), folder entries
+    // included; a walk that ends on anything but the end of the directory (no
+    // archive, a damaged header) has not reached every entry.
+    std::vector<TZipEntry> entries;
+    TZipRec rec;
+    rec.ReturnFolders = true;
+    int32_t rc = ZipFirstEntry(ZipStream, rec);
+    for (; rc == ZipOk && !stop.Requested(); rc = ZipNextEntry(rec))
+        entries.push_back(std::move(rec.Entry));
+    ZipCloseEntries(rec);
+    std::vector<const TZipEntry*> order;
+    order.reserve(entries.size());
+    for (const TZipEntry& e : entries)
+        order.push_back(&e);
+
+    // The extractor writes through one destination: no link in it is followed, a
+    // file appears under its name only when complete and checked, and times,
+    // permissions, links inside the folder and empty folders are restored. The
+    // first entry that fails ends the run; what was written before it stays.
     int32_t written = 0;
     int32_t failure = ZipOk;
     std::string failedName;
     std::string reason;
-    // Every file goes through one destination: no link in it is followed, folders are
-    // created once, and a file appears under its name only when complete and checked.
-    keel::TDestination destination(OutFolder);
-    TZipRec rec; // the worker's own cursor: Entry belongs to the window thread
-    int32_t rc = ZipFirstEntry(ZipStream, rec);
-    for (; rc == ZipOk && !stop.Requested(); rc = ZipNextEntry(rec)) {
-        if (IsUnsafeEntryName(rec.EntryName)) {
-            failure = UnZipErrUnsafePath;
-            failedName = rec.EntryName;
-            break;
+    TExtractOptions options;
+    options.KeepGoing = false;
+    options.Stop = &stop;
+    options.OnEntry = [&](const TZipEntry& e, const TEntryOutcome& outcome) {
+        if (outcome.Failed()) {
+            failure = ElementCode(outcome, reason);
+            failedName = e.Name;
+            SlashesToBackslashes(failedName);
+            return;
         }
-        // A folder entry that holds data: the folder is made once its data are
-        // checked; they are dropped. It is no file: no progress value.
-        const bool folder = IsFolderName(rec.EntryName);
-        const int32_t result = folder ? CheckFolderEntry(rec, destination, reason, stop)
-                                      : ZipExtractToFile(ZipStream, destination, rec.EntryName, rec, &reason, &stop);
-        if (stop.Requested())
-            break;
-        if (result != ZipOk) {
-            failure = result;
-            failedName = rec.EntryName;
-            break;
-        }
-        if (folder)
-            continue;
+        if (e.IsFolder())
+            return; // no file: no progress value
         ++written;
         SendFromWorker(onProgress, core::TData::FromInt(written), stop);
+    };
+    const TExtractSummary summary = ExtractEntries(*ZipStream, order, OutFolder, keel::TPathForm::Keel, options);
+    if (summary.FolderFailed) {
+        failure = ZipErrWrite;
+        reason = summary.FolderReason;
     }
-    // A walk that ends on anything but the end of the directory (no archive, a
-    // damaged header) has not written every entry either.
-    if (failure == ZipOk && rc != ZipOk && rc != ZipErrNoEntry)
+    if (failure == ZipOk && rc != ZipOk && rc != ZipErrNoEntry && !stop.Requested())
         failure = rc;
-    ZipCloseEntries(rec);
     Extracting.store(false, std::memory_order_release); // ZipStream is free again
 
     if (stop.Requested())
@@ -512,23 +518,4 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
     if (failure != ZipOk)
         SendFromWorker(onError, core::TData::FromText(EntryFailureText(failure, failedName, reason)), stop);
     SendFromWorker(onProgress, core::TData::FromInt(0), stop, true);
-}
-
-int32_t TWVUnZip::CheckFolderEntry(const TZipRec& rec, keel::TDestination& destination, std::string& reason,
-                                   const keel::TStopFlag& stop)
-{
-    TDiscardSink sink(stop);
-    if (const int32_t rc = ZipExtractEntry(ZipStream, &sink, rec); rc != ZipOk)
-        return rc;
-    std::string_view folder = rec.EntryName;
-    while (IsFolderName(folder))
-        folder.remove_suffix(1);
-    switch (destination.MakeFolders(folder, reason)) {
-    case keel::TWriteStatus::Ok:
-        return ZipOk;
-    case keel::TWriteStatus::Refused:
-        return ZipErrRefused;
-    default:
-        return ZipErrWrite;
-    }
 }

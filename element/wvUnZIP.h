@@ -146,10 +146,6 @@ private:
 
     // ---- worker thread ----
     void ExtractAll(const keel::TStopFlag& stop);
-    // A folder entry that holds data: decodes them into nothing (the CRC is checked),
-    // then makes the folder below `destination`. ZipOk, or the failure.
-    int32_t CheckFolderEntry(const TZipRec& rec, keel::TDestination& destination, std::string& reason,
-                             const keel::TStopFlag& stop);
     // Sends value on event from the window thread when there is an application
     // object (the worker waits until it has been taken), else from this thread.
     void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop, bool last = false);

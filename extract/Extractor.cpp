@@ -279,11 +279,11 @@ private:
         if (!data && !Options.MakeFolders)
             return;
         // a folder entry that holds data: the data are checked, as any entry's, and
-        // the folder is made whatever they hold
+        // nothing is made of a damaged one
         if (data) {
             TKeepSink sink(INT64_MAX, Options.Stop);
             if (const int32_t rc = ZipExtractEntry(&w.In, &sink, e); rc != ZipOk)
-                FailData(w.Out, rc);
+                return FailData(w.Out, rc);
         }
         std::string reason;
         switch (w.Dest.MakeFolders(w.Path, reason)) {
@@ -292,12 +292,10 @@ private:
                 folders->push_back({&e, ModTime(e)});
             return;
         case keel::TWriteStatus::Refused:
-            if (!w.Out.Failed())
-                Fail(w.Out, TExtractFailure::Refused, reason);
+            Fail(w.Out, TExtractFailure::Refused, reason);
             return;
         default:
-            if (!w.Out.Failed())
-                Fail(w.Out, TExtractFailure::Write, reason);
+            Fail(w.Out, TExtractFailure::Write, reason);
             return;
         }
     }

@@ -68,7 +68,7 @@ TEST(HostileArchive, ExtractChangesNothingOutsideAndSaysWhat)
          both,
          1,
          {"d/: CRC mismatch"},
-         {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},
+         {{"a.txt", "a"}, {"b.txt", "b"}}}, // nothing made of a damaged entry
         {ziptest::CountZeroArchive(),
          both,
          0,
