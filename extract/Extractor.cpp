@@ -77,15 +77,13 @@ private:
     int64_t Taken = 0;
 };
 
-// The entry's path below the destination as the writer takes it: '\' between the
-// parts, no trailing separator.
+// The entry's path below the destination as the writer takes it: the name
+// without its trailing separators (the writer splits on '/' itself).
 std::string WriterPath(std::string_view name)
 {
-    std::string path(name);
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    SlashesToBackslashes(path);
-    return path;
+    while (!name.empty() && name.back() == '/')
+        name.remove_suffix(1);
+    return std::string(name);
 }
 
 // Where an entry lands below the destination, decided by the writer's own rules

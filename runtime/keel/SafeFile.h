@@ -6,7 +6,7 @@
 // under a final name. A link (or, on Windows, a reparse point) at the file's own
 // path is replaced, never written through; a link in a folder part of the path
 // is refused, so a write never leaves the destination. Paths are relative to the
-// destination and use '\' as the separator. While a temporary file exists it is
+// destination; '\' and '/' both separate their parts. While a temporary file exists it is
 // noted in keel/TempFiles.h's table, so that an interrupted program removes it.
 #pragma once
 #include "keel/FileSystem.h"

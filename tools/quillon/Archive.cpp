@@ -2,7 +2,6 @@
 #include "Archive.h"
 
 #include "Console.h"
-#include "EntryText.h"
 #include "KeelUnzip.h"
 
 #include <algorithm>
