@@ -50,11 +50,12 @@ private:
     int64_t Written = 0;
 };
 
-// Takes every byte and keeps none, or at most `limit` bytes in Bytes (a link's
-// target); nothing once a stop is requested, so the decoder stops at its next write.
-class TKeepSink final : public keel::TStream {
+// Takes the decoder's bytes without writing them anywhere: all of them (a folder
+// entry's data, checked and dropped), or at most `limit` kept in Bytes (a link's
+// target). Nothing once a stop is requested, so the decoder stops at its next write.
+class TMemorySink final : public keel::TStream {
 public:
-    TKeepSink(int64_t limit, const keel::TStopFlag* stop) : Limit(limit), Stop(stop) {}
+    TMemorySink(bool keep, int64_t limit, const keel::TStopFlag* stop) : Keep(keep), Limit(limit), Stop(stop) {}
     std::string Bytes;
 
     int64_t Size() override { return Taken; }
@@ -65,13 +66,14 @@ public:
     {
         if (count <= 0 || (Stop != nullptr && Stop->Requested()) || Taken + count > Limit)
             return 0;
-        if (Limit < INT64_MAX)
+        if (Keep)
             Bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
         Taken += count;
         return count;
     }
 
 private:
+    bool Keep;
     int64_t Limit;
     const keel::TStopFlag* Stop;
     int64_t Taken = 0;
@@ -279,7 +281,7 @@ private:
         // a folder entry that holds data: the data are checked, as any entry's, and
         // nothing is made of a damaged one
         if (data) {
-            TKeepSink sink(INT64_MAX, Options.Stop);
+            TMemorySink sink(false, INT64_MAX, Options.Stop);
             if (const int32_t rc = ZipExtractEntry(&w.In, &sink, e); rc != ZipOk)
                 return FailData(w.Out, rc);
         }
@@ -355,7 +357,7 @@ private:
 
     void ExtractLink(TWork& w, bool replace)
     {
-        TKeepSink target(LinkTargetLimit, Options.Stop);
+        TMemorySink target(true, LinkTargetLimit, Options.Stop);
         if (const int32_t rc = ZipExtractEntry(&w.In, &target, w.Entry); rc != ZipOk)
             return FailData(w.Out, rc);
         w.Out.Link = TLinkFallback::LeavesFolder;
