@@ -4,6 +4,7 @@
 // entry), so extractions on different threads never share state.
 #pragma once
 #include "Crc32.h"
+#include "DecodeOptions.h"
 #include "keel/Stream.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct TDecoderState {
     uint32_t WindowIndex = 0;   // next write position in Window (inflate, unshrink)
     uint32_t WindowFlushed = 0; // longest start of Window flushed: written bytes
     THuffArea* Huff = nullptr;  // where inflate builds its tables, kept from entry to entry; null: its own
+    TDecodeOptions Options;
     alignas(16) uint8_t InputBuffer[InputBlockSize] = {}; // zeroed: a first refill may serve it as filler
 
     // Reads the next block (or serves filler once the limit or the stream is passed).

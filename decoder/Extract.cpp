@@ -175,7 +175,8 @@ uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
     }
 }
 
-int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central) noexcept
+int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central,
+                     const TDecodeOptions& options) noexcept
 {
     TWorkLease lease;
     TDecoderWork* const work = lease.Get();
@@ -249,6 +250,7 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     s.InputRead = 0;
     in->Seek(dataPos);
     s.OutputStream = out;
+    s.Options = options;
 
     s.Window = work->Area.get();
     s.Huff = &work->Huff;
@@ -276,17 +278,19 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
 
 } // namespace
 
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize) noexcept
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize,
+                        const TDecodeOptions& options) noexcept
 {
     TCentralInfo central;
     central.CompressSize = centralCompressSize;
-    return ExtractEntry(in, out, central);
+    return ExtractEntry(in, out, central, options);
 }
 
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry,
+                        const TDecodeOptions& options) noexcept
 {
     if (entry.Overlaps)
         return ZipErrOverlap;
     in->Seek(entry.HeaderOffset);
-    return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size});
+    return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size}, options);
 }

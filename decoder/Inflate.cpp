@@ -8,7 +8,6 @@
 #include "ZipResult.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -42,8 +41,6 @@ constexpr uint32_t FixedDistBits = 5;
 constexpr uint32_t CodeLengthBits = 7;
 constexpr uint32_t MaxLitCodes = 288;
 constexpr uint32_t MaxDistCodes = 32;
-
-std::atomic<bool> FastPathEnabled{true};
 
 // Decodes one symbol from a table of root width rootBits and returns its final
 // slot, or null for an invalid code (the bits of that code are not dropped).
@@ -118,7 +115,7 @@ int32_t InflateStored(TDecoderState& s) noexcept
         return ZipErrData;
     s.DropBits(16);
     while (length > 0 && !s.EndOfInput) {
-        if (FastPathEnabled.load(std::memory_order_relaxed) && s.BitCount == 0) {
+        if (s.Options.FastLoops && s.BitCount == 0) {
             length -= CopyStoredBytesFast(s, length);
             if (length == 0)
                 break;
@@ -293,17 +290,12 @@ int32_t InflateBlock(TDecoderState& s, int32_t& lastBlock, THuffArea& area) noex
 
 } // namespace
 
-void SetInflateFastPath(bool enabled) noexcept
-{
-    FastPathEnabled.store(enabled, std::memory_order_relaxed);
-}
-
 // Entry: both tables built (distTable may be null: a block of literals only),
 // WindowIndex < 32768. Exit: 0 at the end of the block, else -2, -3 or -4.
 int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                      uint32_t distBits) noexcept
 {
-    const bool fast = FastPathEnabled.load(std::memory_order_relaxed);
+    const bool fast = s.Options.FastLoops;
     for (;;) {
         if (s.EndOfInput)
             return ZipErrInput;
@@ -345,7 +337,7 @@ int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEn
 
 int32_t Inflate(TDecoderState& s) noexcept
 {
-    if (FastPathEnabled.load(std::memory_order_relaxed) && InflateIntoMemory(s))
+    if (s.Options.FastLoops && InflateIntoMemory(s))
         return ZipOk;
     // The window, unless the caller lent one: zeroed, as a distance beyond the
     // bytes produced so far reads zeros.

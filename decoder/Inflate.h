@@ -10,15 +10,6 @@
 int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                      uint32_t distBits) noexcept;
 
-// Turns the fast loops on (the default) or off. They never change a result; off
-// leaves the plain decoder alone, which tests compare them with.
-void SetInflateFastPath(bool enabled) noexcept;
-
-// Lets the memory path's loop use the processor's BMI/BMI2 instructions where it
-// has them (the default), or keeps it to the portable loop that other processors
-// run; tests compare both with the plain decoder.
-void SetInflateBmi2(bool enabled) noexcept;
-
 // The fast loop's answer when it stops before the end of the block and hands the
 // rest to the plain decoder.
 constexpr int32_t InflateFastPaused = 1;

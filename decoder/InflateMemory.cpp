@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -30,8 +29,6 @@
 #endif
 
 namespace {
-
-std::atomic<bool> Bmi2Allowed{true};
 
 // ---- Tables
 //
@@ -382,8 +379,9 @@ constexpr std::ptrdiff_t PieceCopyRoom = 32;
 
 class TMemoryInflater {
 public:
-    TMemoryInflater(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd, uint32_t crc)
-        : R{in, inEnd}, OutStart(out), Out(out), OutEnd(outEnd), CrcDone(out), Register(crc)
+    // bmi2: the loop may use BMI/BMI2 where the processor has them.
+    TMemoryInflater(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd, uint32_t crc, bool bmi2)
+        : R{in, inEnd}, OutStart(out), Out(out), OutEnd(outEnd), CrcDone(out), Register(crc), Bmi2Allowed(bmi2)
     {
     }
 
@@ -428,6 +426,7 @@ private:
     uint8_t* const OutEnd;  // the declared size: nothing is written from here on
     const uint8_t* CrcDone; // the bytes before it are in Register
     uint32_t Register;
+    [[maybe_unused]] const bool Bmi2Allowed; // read only where the BMI2 loop is built
     TTables Tables;
     static constexpr std::ptrdiff_t CrcPiece = 64 << 10;
 
@@ -691,7 +690,7 @@ private:
     {
 #ifdef QUILLON_INFLATE_BMI2
         static const bool bmi2 = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-        const bool useBmi2 = bmi2 && Bmi2Allowed.load(std::memory_order_relaxed);
+        const bool useBmi2 = bmi2 && Bmi2Allowed;
         const int32_t rc = useBmi2 ? FastCodesBmi2(lit, dist) : FastCodesGeneric(lit, dist);
 #else
         const int32_t rc = FastCodesGeneric(lit, dist);
@@ -776,11 +775,6 @@ private:
 
 } // namespace
 
-void SetInflateBmi2(bool enabled) noexcept
-{
-    Bmi2Allowed.store(enabled, std::memory_order_relaxed);
-}
-
 bool InflateIntoMemory(TDecoderState& s) noexcept
 {
     auto* const source = dynamic_cast<keel::TMemoryStream*>(s.InputStream);
@@ -817,7 +811,7 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     } catch (const std::bad_alloc&) {
         return false;
     }
-    TMemoryInflater inflater(in, in + readable, out, out + size, s.Crc);
+    TMemoryInflater inflater(in, in + readable, out, out + size, s.Crc, s.Options.Bmi2);
     if (!inflater.Run()) {
         sink->Truncate(static_cast<size_t>(outStart));
         return false;

@@ -1,6 +1,7 @@
 // The archive decoder: walk a ZIP archive's central directory and extract one
 // entry (stored, shrunk, imploded or deflated) with CRC-32 checking.
 #pragma once
+#include "DecodeOptions.h"
 #include "ZipResult.h"
 #include "keel/Stream.h"
 
@@ -90,14 +91,17 @@ TSplitFolder SplitFolder(std::string_view text);
 // is the entry's compressed size from the central directory when the caller has it
 // (-1 when not): a stored entry whose local header defers its sizes needs it, and
 // when given, the data may not reach past it, whatever the local header says
-// (else ZipErrData).
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize = -1) noexcept;
+// (else ZipErrData). Every extraction takes `options` last: they choose how it
+// decodes, never what it gives.
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize = -1,
+                        const TDecodeOptions& options = {}) noexcept;
 // Extracts the entry that `entry` describes (found by the walk or ZipFindEntry):
 // seeks to its local header; its central sizes stand in for deferred ones, the
 // data may not reach past its central compressed size nor past a local one (else
 // ZipErrData), no more than its declared size is produced (else ZipErrOverrun),
 // and an entry whose data overlap another's is refused (ZipErrOverlap).
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry) noexcept;
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& entry,
+                        const TDecodeOptions& options = {}) noexcept;
 
 // A total of entry sizes that stops at the largest value rather than wrap: sizes
 // are never negative, but a hostile directory may give many of 2^56 bytes.

@@ -18,7 +18,6 @@
 // whichever decoder's whole round it fell in. Our decoder goes first on every
 // slice in even rounds and last in odd ones.
 #include "BenchCommon.h"
-#include "Inflate.h"
 #include "KeelUnzip.h"
 #include "keel/MemoryStream.h"
 
@@ -37,6 +36,8 @@
 #include <vector>
 
 namespace {
+
+constexpr TDecodeOptions PlainDecoder{.FastLoops = false}; // without the fast loops, for --check
 
 struct TEntry {
     std::string Name;
@@ -129,11 +130,12 @@ template <typename F> double TimeSlice(const std::vector<TEntry>& entries, TSlic
     return CpuSeconds() - start;
 }
 
-int32_t DecodeOurs(keel::TMemoryStream& archive, const TEntry& e, keel::TMemoryStream& out)
+int32_t DecodeOurs(keel::TMemoryStream& archive, const TEntry& e, keel::TMemoryStream& out,
+                   const TDecodeOptions& options = {})
 {
     archive.Seek(e.HeaderOffset);
     out.Reserve(e.Size);
-    return ZipExtractEntry(&archive, &out);
+    return ZipExtractEntry(&archive, &out, -1, options);
 }
 
 // zlib: raw inflate of the whole entry into a buffer of its size, then crc32.
@@ -206,11 +208,8 @@ int main(int argc, char** argv)
         std::unique_ptr<uint8_t[]> peer(new uint8_t[largest + 1]);
         for (const TEntry& e : entries) {
             keel::TMemoryStream fast, plain;
-            SetInflateFastPath(true);
             const int32_t rcFast = DecodeOurs(archive, e, fast);
-            SetInflateFastPath(false);
-            const int32_t rcPlain = DecodeOurs(archive, e, plain);
-            SetInflateFastPath(true);
+            const int32_t rcPlain = DecodeOurs(archive, e, plain, PlainDecoder);
             const bool zlibOk = DecodeZlib(in, e, peer.get());
             const bool same = rcFast == rcPlain && fast.Vector() == plain.Vector() &&
                               (!zlibOk || (fast.Size() == static_cast<int64_t>(e.Size) &&
@@ -229,6 +228,11 @@ int main(int argc, char** argv)
         if (DecodeOurs(archive, e, out) != ZipOk)
             ++failures;
     };
+    const auto oursPlain = [&](const TEntry& e) {
+        keel::TMemoryStream out;
+        if (DecodeOurs(archive, e, out, PlainDecoder) != ZipOk)
+            ++failures;
+    };
     const auto zlib = [&](const TEntry& e) {
         std::unique_ptr<uint8_t[]> out(new uint8_t[e.Size + 1]);
         if (!DecodeZlib(in, e, out.get()))
@@ -242,9 +246,7 @@ int main(int argc, char** argv)
     const double mb = total / 1e6;
     if (check) {
         // The plain decoder alone, for scale: the fast loops are what the ratios owe to.
-        SetInflateFastPath(false);
-        const double plainTime = BestOf(1, entries, ours);
-        SetInflateFastPath(true);
+        const double plainTime = BestOf(1, entries, oursPlain);
         std::printf("ours, plain %8.1f MB/s   (without the fast loops)\n", mb / plainTime);
     }
     const std::vector<TSlice> slices = Slices(entries);

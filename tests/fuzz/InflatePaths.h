@@ -6,7 +6,6 @@
 // tests share it.
 #pragma once
 #include "Crc32.h"
-#include "Inflate.h"
 #include "KeelUnzip.h"
 #include "ZipResult.h"
 #include "keel/MemoryStream.h"
@@ -81,20 +80,17 @@ struct TOutcome {
 inline TOutcome Extract(const std::vector<uint8_t>& archive, bool fast, bool memoryOut, bool bmi2 = true)
 {
     keel::TMemoryStream in(archive);
-    SetInflateFastPath(fast);
-    SetInflateBmi2(bmi2);
+    const TDecodeOptions options{fast, bmi2};
     TOutcome o;
     if (memoryOut) {
         keel::TMemoryStream out;
-        o.Result = ZipExtractEntry(&in, &out);
+        o.Result = ZipExtractEntry(&in, &out, -1, options);
         o.Bytes = out.Vector();
     } else {
         TPlainSink out;
-        o.Result = ZipExtractEntry(&in, &out);
+        o.Result = ZipExtractEntry(&in, &out, -1, options);
         o.Bytes = std::move(out.Bytes);
     }
-    SetInflateFastPath(true);
-    SetInflateBmi2(true);
     return o;
 }
 
