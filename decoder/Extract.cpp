@@ -3,6 +3,7 @@
 #include "HuffTables.h"
 #include "KeelUnzip.h"
 #include "LeCursor.h"
+#include "MemoryStreams.h"
 
 #include <algorithm>
 #include <memory>
@@ -175,8 +176,8 @@ uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
     }
 }
 
-int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central,
-                     const TDecodeOptions& options) noexcept
+int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central, const TDecodeOptions& options,
+                     const TMemoryIo& memory = {}) noexcept
 {
     TWorkLease lease;
     TDecoderWork* const work = lease.Get();
@@ -251,6 +252,7 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     in->Seek(dataPos);
     s.OutputStream = out;
     s.Options = options;
+    s.Memory = memory;
 
     s.Window = work->Area.get();
     s.Huff = &work->Huff;
@@ -293,4 +295,28 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& en
         return ZipErrOverlap;
     in->Seek(entry.HeaderOffset);
     return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size}, options);
+}
+
+int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, const TZipRec& entry, std::vector<uint8_t>& out,
+                                const TDecodeOptions& options) noexcept
+{
+    out.clear();
+    if (entry.Overlaps)
+        return ZipErrOverlap;
+    TSpanStream in(archive);
+    TVectorSink sink(out);
+    in.Seek(entry.HeaderOffset);
+    return ExtractEntry(&in, &sink, TCentralInfo{entry.CompressSize, entry.Size}, options, TMemoryIo{archive, &out});
+}
+
+int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, int64_t headerOffset, std::vector<uint8_t>& out,
+                                int64_t centralCompressSize, const TDecodeOptions& options) noexcept
+{
+    out.clear();
+    TSpanStream in(archive);
+    TVectorSink sink(out);
+    in.Seek(headerOffset);
+    TCentralInfo central;
+    central.CompressSize = centralCompressSize;
+    return ExtractEntry(&in, &sink, central, options, TMemoryIo{archive, &out});
 }

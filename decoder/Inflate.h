@@ -32,11 +32,11 @@ inline bool InflateFastReady(const TDecoderState& s) noexcept
 int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                          uint32_t distBits) noexcept;
 
-// The whole entry from a memory stream straight into a memory stream that is
-// being appended to, when the entry's size is known: true when it was decoded
-// with success, leaving the state as Inflate would; false when it left the
-// streams alone for the block-by-block decoder (damage, unusual codes, anything
-// it does not take on).
+// The whole entry from the archive's bytes straight into the output vector, when
+// the caller gave them (s.Memory) and the entry's size is known: true when it was
+// decoded with success, leaving the state and the streams as Inflate would; false
+// when it left them alone for the block-by-block decoder (damage, unusual codes,
+// anything it does not take on).
 bool InflateIntoMemory(TDecoderState& s) noexcept;
 
 // A stored block's bytes that are already in InputBuffer, moved to the window in

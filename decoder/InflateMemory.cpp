@@ -1,7 +1,7 @@
-// Inflate straight from memory into memory: when the archive and the output are
-// both memory streams and the entry's size is known, the whole entry is decoded
-// in one pass into the output's own bytes, without the window, the input blocks
-// or the flushes, and its CRC is taken once at the end.
+// Inflate straight from memory into memory: when the caller extracts an entry of
+// known size from an archive in memory into a vector (ZipExtractEntryInMemory),
+// the whole entry is decoded in one pass into the vector's own bytes, without the
+// window, the input blocks or the flushes, and its CRC is taken once at the end.
 //
 // This path is an optimistic shortcut, never a second definition of the format:
 // it completes only where the block-by-block decoder would have given the same
@@ -15,7 +15,6 @@
 
 #include "Crc32.h"
 #include "WordCopy.h"
-#include "keel/MemoryStream.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +22,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLON_INFLATE_BMI2 1
@@ -777,15 +777,12 @@ private:
 
 bool InflateIntoMemory(TDecoderState& s) noexcept
 {
-    auto* const source = dynamic_cast<keel::TMemoryStream*>(s.InputStream);
-    auto* const sink = dynamic_cast<keel::TMemoryStream*>(s.OutputStream);
-    if (!source || !sink || s.BytesTaken != 0 || s.UncompressedSize == SizeUnknown || s.UncompressedSize < 0)
+    std::vector<uint8_t>* const sink = s.Memory.Out;
+    if (!sink || s.BytesTaken != 0 || s.UncompressedSize == SizeUnknown || s.UncompressedSize < 0)
         return false;
-    const int64_t outStart = sink->Position();
-    if (outStart != sink->Size())
-        return false; // only a stream that is being appended to
-    const int64_t inStart = source->Position();
-    const int64_t streamLeft = source->Size() - inStart;
+    const size_t outStart = sink->size(); // the sink only appends: this is where the entry's bytes go
+    const int64_t inStart = s.InputStream->Position();
+    const int64_t streamLeft = static_cast<int64_t>(s.Memory.Archive.size()) - inStart;
     if (streamLeft <= 0)
         return false;
     // The block-by-block reader reads no byte past the limit and its read-ahead:
@@ -799,7 +796,11 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     // the output limit is kept (the block decoder reports such an entry).
     if (s.OutputLimit != SizeUnknown && s.UncompressedSize > s.OutputLimit)
         return false;
-    const uint8_t* const in = source->Data() + inStart;
+    // A size that this process cannot address (on a 32-bit system) is the block
+    // decoder's to report as it writes.
+    if (static_cast<uint64_t>(s.UncompressedSize) > sink->max_size() - outStart)
+        return false;
+    const uint8_t* const in = s.Memory.Archive.data() + inStart;
 
     const auto size = static_cast<size_t>(s.UncompressedSize);
     // Exactly the declared size: a caller that reserved it gets no second allocation.
@@ -807,18 +808,18 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     // as it goes and lets the sink say what it can take.
     uint8_t* out = nullptr;
     try {
-        out = sink->Extend(size);
+        sink->resize(outStart + size);
+        out = sink->data() + outStart;
     } catch (const std::bad_alloc&) {
         return false;
     }
     TMemoryInflater inflater(in, in + readable, out, out + size, s.Crc, s.Options.Bmi2);
     if (!inflater.Run()) {
-        sink->Truncate(static_cast<size_t>(outStart));
+        sink->resize(outStart);
         return false;
     }
     const size_t produced = inflater.Produced();
-    sink->Truncate(static_cast<size_t>(outStart) + produced);
-    sink->Seek(outStart + static_cast<int64_t>(produced));
+    sink->resize(outStart + produced);
     s.Crc = inflater.Crc();
     s.WindowIndex = static_cast<uint32_t>(produced % WindowSize);
 
@@ -834,7 +835,7 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     s.InputLast = blockBytes - 1;
     s.BytesTaken = block * InputBlockSize + blockBytes;
     s.InputRead = s.BytesTaken;
-    source->Seek(inStart + s.BytesTaken);
+    s.InputStream->Seek(inStart + s.BytesTaken);
     s.BitCount = static_cast<uint32_t>(8 * taken - static_cast<int64_t>(consumed));
     s.BitBuffer = s.BitCount ? static_cast<uint32_t>(in[taken - 1] >> (8 - s.BitCount)) : 0;
     return true;

@@ -2,8 +2,8 @@
 // driver: local header checks, method dispatch, data descriptors, CRC, files.
 #include "BitWriter.h"
 #include "DecoderState.h"
-#include "ImplodeWriter.h"
 #include "ExtractToFile.h"
+#include "ImplodeWriter.h"
 #include "KeelUnzip.h"
 #include "RawDeflate.h"
 #include "ShrinkWriter.h"
@@ -695,13 +695,13 @@ TEST(Extract, DataEndWithinTheCentralCompressedSize)
         TZipRec rec;
         rec.CompressSize = c.centralCompress;
         rec.Size = static_cast<int64_t>(c.out.empty() ? plain.size() : c.out.size());
+        std::vector<uint8_t> memory;
+        EXPECT_EQ(ZipExtractEntryInMemory(c.archive, rec, memory), c.rc) << "into memory";
         keel::TMemoryStream in(c.archive);
-        keel::TMemoryStream memory;
-        EXPECT_EQ(ZipExtractEntry(&in, &memory, rec), c.rc) << "into memory";
         ziptest::TWriteLog window;
         EXPECT_EQ(ZipExtractEntry(&in, &window, rec), c.rc) << "through the window";
         if (c.rc == ZipOk) {
-            EXPECT_EQ(memory.Vector(), c.out);
+            EXPECT_EQ(memory, c.out);
             EXPECT_EQ(window.Bytes(), c.out);
         }
     }
