@@ -94,8 +94,10 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
         return Unshrink(s);
     case MethodImploded:
         return Explode(s);
-    default:
+    case MethodDeflated:
         return Inflate(s);
+    default:
+        return ZipErrMethod; // not reached: the method check lets only the four above through
     }
 }
 
