@@ -103,7 +103,7 @@ bool CopyMatch(TDecoderState& s, uint32_t length, uint32_t from) noexcept
     return true;
 }
 
-// A block of type 0: LEN, its complement NLEN, then LEN bytes.
+// A block of type 0: a 16-bit length, its one's complement, then that many bytes.
 int32_t InflateStored(TDecoderState& s) noexcept
 {
     s.DropBits(s.BitCount & 7); // to a byte boundary
@@ -224,18 +224,19 @@ int32_t ReadCodeLengths(TDecoderState& s, const THuffEntry* table, uint32_t tabl
 int32_t InflateDynamic(TDecoderState& s, THuffArea& area) noexcept
 {
     s.NeedBits(5);
-    const uint32_t litCount = (s.BitBuffer & 31) + 257; // NL
+    const uint32_t litCount = (s.BitBuffer & 31) + 257;
     s.DropBits(5);
     s.NeedBits(5);
-    const uint32_t distCount = (s.BitBuffer & 31) + 1; // ND
+    const uint32_t distCount = (s.BitBuffer & 31) + 1;
     s.DropBits(5);
     s.NeedBits(4);
-    const uint32_t lengthCodes = (s.BitBuffer & 15) + 4; // NB
+    const uint32_t lengthCodes = (s.BitBuffer & 15) + 4; // lengths given for the code-length code
     s.DropBits(4);
     if (litCount > MaxLitCodes || distCount > MaxDistCodes) [[unlikely]]
         return ZipErrData;
 
-    uint16_t lengths[MaxLitCodes + MaxDistCodes] = {}; // LL
+    // The code-length code's lengths first, then the literal/length and distance codes'.
+    uint16_t lengths[MaxLitCodes + MaxDistCodes] = {};
     for (uint32_t i = 0; i < lengthCodes; ++i) {
         s.NeedBits(3);
         lengths[CodeLengthOrder[i]] = static_cast<uint16_t>(s.BitBuffer & 7);
