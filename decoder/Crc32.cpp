@@ -97,8 +97,8 @@ constexpr uint64_t Fold128Bottom = FoldFactor(128);
 
 __attribute__((target("pclmul,sse2"))) inline __m128i FoldBlock(__m128i block, __m128i factors, __m128i next)
 {
-    const __m128i top = _mm_clmulepi64_si128(block, factors, 0x00);    // A * top factor
-    const __m128i bottom = _mm_clmulepi64_si128(block, factors, 0x11); // B * bottom factor
+    const __m128i top = _mm_clmulepi64_si128(block, factors, 0x00);    // the block's low half * top factor
+    const __m128i bottom = _mm_clmulepi64_si128(block, factors, 0x11); // its high half * bottom factor
     return _mm_xor_si128(_mm_xor_si128(top, bottom), next);
 }
 

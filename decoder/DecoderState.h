@@ -4,9 +4,12 @@
 // entry), so extractions on different threads never share state.
 #pragma once
 #include "Crc32.h"
+#include "DecodeOptions.h"
 #include "keel/Stream.h"
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 class THuffArea;
 
@@ -20,6 +23,13 @@ constexpr int64_t SizeUnknown = int64_t{1} << 62;
 // descriptor's signature and CRC (8 bytes) follow the data. Nothing further is
 // ever read for an entry.
 constexpr int32_t InputReadAhead = 16;
+
+// The caller's bytes behind the streams of an in-memory extraction: inflate's
+// memory loop decodes straight from the archive into the output vector.
+struct TMemoryIo {
+    std::span<const uint8_t> Archive;    // what InputStream reads
+    std::vector<uint8_t>* Out = nullptr; // what OutputStream appends to; null: streams only
+};
 
 struct TDecoderState {
     keel::TStream* InputStream = nullptr;  // positioned at the entry's data; not owned
@@ -45,6 +55,8 @@ struct TDecoderState {
     uint32_t WindowIndex = 0;   // next write position in Window (inflate, unshrink)
     uint32_t WindowFlushed = 0; // longest start of Window flushed: written bytes
     THuffArea* Huff = nullptr;  // where inflate builds its tables, kept from entry to entry; null: its own
+    TDecodeOptions Options;
+    TMemoryIo Memory;
     alignas(16) uint8_t InputBuffer[InputBlockSize] = {}; // zeroed: a first refill may serve it as filler
 
     // Reads the next block (or serves filler once the limit or the stream is passed).

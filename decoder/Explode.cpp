@@ -42,8 +42,8 @@ static_assert(ExplodeDistBase4K[63] == 4033 && ExplodeDistBase8K[63] == 8065);
 
 // Reads one compressed code-length list with ReadInputByte: a count byte (bytes
 // that follow, minus 1), then per byte a length - 1 (low 4 bits) for the next
-// repeat + 1 (high 4 bits) symbols. 0, or 4 when the list does not cover exactly
-// `count` symbols.
+// repeat + 1 (high 4 bits) symbols. ZipOk, or ZipErrData when the list does not
+// cover exactly `count` symbols.
 int32_t ReadCodeLengths(TDecoderState& s, uint16_t* target, uint32_t count) noexcept
 {
     const uint32_t runs = s.ReadInputByte() + 1u;
@@ -52,12 +52,12 @@ int32_t ReadCodeLengths(TDecoderState& s, uint16_t* target, uint32_t count) noex
         const uint8_t b = s.ReadInputByte();
         const auto length = static_cast<uint16_t>((b & 15) + 1);
         const uint32_t repeat = (b >> 4) + 1u;
-        if (k + repeat > count)
-            return 4;
+        if (k + repeat > count) [[unlikely]]
+            return ZipErrData;
         std::fill_n(target + k, repeat, length);
         k += repeat;
     }
-    return k == count ? 0 : 4;
+    return k == count ? ZipOk : ZipErrData;
 }
 
 // Reads a list and builds its table; ZipErrData for a list of the wrong size and
@@ -66,11 +66,11 @@ int32_t ReadCode(TDecoderState& s, uint32_t count, uint32_t simpleCount, const u
                  const THuffEntry*& table, int32_t& lookupBits) noexcept
 {
     uint16_t lengths[LiteralSymbols];
-    if (ReadCodeLengths(s, lengths, count) != 0) [[unlikely]]
-        return ZipErrData;
-    const int32_t rc =
+    if (int32_t rc = ReadCodeLengths(s, lengths, count); rc != ZipOk)
+        return rc;
+    const int32_t built =
         area.Build(lengths, count, simpleCount, baseList, baseList ? ExplodeExtra.data() : nullptr, table, lookupBits);
-    return rc == 0 ? ZipOk : ZipErrData;
+    return built == 0 ? ZipOk : ZipErrData;
 }
 
 // One symbol through a table; the codes are stored bit-inverted, so every probe

@@ -3,6 +3,7 @@
 #include "Headers.h"
 #include "HuffTables.h"
 #include "KeelUnzip.h"
+#include "MemoryStreams.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,8 +69,10 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
         return Unshrink(s);
     case MethodImploded:
         return Explode(s);
-    default:
+    case MethodDeflated:
         return Inflate(s);
+    default:
+        return ZipErrMethod; // not reached: the method check lets only the four above through
     }
 }
 
@@ -150,7 +153,8 @@ uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
     }
 }
 
-int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central) noexcept
+int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& central, const TDecodeOptions& options,
+                     const TMemoryIo& memory = {}) noexcept
 {
     TWorkLease lease;
     TDecoderWork* const work = lease.Get();
@@ -208,6 +212,8 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     s.InputRead = 0;
     in->Seek(dataPos);
     s.OutputStream = out;
+    s.Options = options;
+    s.Memory = memory;
 
     s.Window = work->Area.get();
     s.Huff = &work->Huff;
@@ -235,26 +241,53 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
 
 } // namespace
 
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize) noexcept
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize,
+                        const TDecodeOptions& options) noexcept
 {
     TCentralInfo central;
     central.CompressSize = centralCompressSize;
-    return ExtractEntry(in, out, central);
+    return ExtractEntry(in, out, central, options);
 }
 
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& rec) noexcept
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& rec,
+                        const TDecodeOptions& options) noexcept
 {
     // the record's own fields, as its callers know them; the walk copied them from the entry
     if (rec.Entry.Overlaps)
         return ZipErrOverlap;
     in->Seek(rec.HeaderOffset);
-    return ExtractEntry(in, out, TCentralInfo{rec.CompressSize, rec.Size});
+    return ExtractEntry(in, out, TCentralInfo{rec.CompressSize, rec.Size}, options);
 }
 
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& entry) noexcept
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& entry,
+                        const TDecodeOptions& options) noexcept
 {
     if (entry.Overlaps)
         return ZipErrOverlap;
     in->Seek(entry.HeaderOffset);
-    return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size});
+    return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size}, options);
+}
+
+int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, const TZipRec& entry, std::vector<uint8_t>& out,
+                                const TDecodeOptions& options) noexcept
+{
+    out.clear();
+    if (entry.Entry.Overlaps)
+        return ZipErrOverlap;
+    TSpanStream in(archive);
+    TVectorSink sink(out);
+    in.Seek(entry.HeaderOffset);
+    return ExtractEntry(&in, &sink, TCentralInfo{entry.CompressSize, entry.Size}, options, TMemoryIo{archive, &out});
+}
+
+int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, int64_t headerOffset, std::vector<uint8_t>& out,
+                                int64_t centralCompressSize, const TDecodeOptions& options) noexcept
+{
+    out.clear();
+    TSpanStream in(archive);
+    TVectorSink sink(out);
+    in.Seek(headerOffset);
+    TCentralInfo central;
+    central.CompressSize = centralCompressSize;
+    return ExtractEntry(&in, &sink, central, options, TMemoryIo{archive, &out});
 }

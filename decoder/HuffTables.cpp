@@ -16,10 +16,10 @@ constexpr THuffEntry InvalidEntry{HuffOpInvalid, 0, 0, nullptr};
 
 // The code is canonical: codes of one length are consecutive numbers, shorter
 // codes come first, and within a length the symbols take them in ascending order.
-// The root table resolves the first M bits; a code longer than that continues in
-// a sub-table linked from the root slot of its first M bits, and so on. Codes are
-// walked in order with I holding the current code bit-reversed (first code bit
-// lowest), which is how the tables are indexed.
+// The root table resolves the first m bits (the root width); a code longer than
+// that continues in a sub-table linked from the root slot of its first m bits, and
+// so on. Codes are walked in order with `code` holding the current one bit-reversed
+// (first code bit lowest), which is how the tables are indexed.
 int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simpleCount, const uint16_t* baseList,
                         const uint16_t* extraList, THuffEntry* area, uint32_t capacity, uint32_t& used,
                         int32_t& lookupBits) noexcept
@@ -30,9 +30,9 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
     used = 0;
 
     // ---- Lengths: counts per length, shortest and longest
-    const uint32_t endOfBlockLength = count > 256 ? lengths[256] : MaxCodeLength; // EL
-    // C[n]. Neighbouring symbols often share a length; counting odd and even
-    // symbols apart lets the increments overlap instead of waiting for each other.
+    const uint32_t endOfBlockLength = count > 256 ? lengths[256] : MaxCodeLength; // no symbol 256: no limit
+    // Codes of each length. Neighbouring symbols often share a length; counting odd
+    // and even symbols apart lets the increments overlap instead of waiting for each other.
     uint32_t lengthCount[MaxCodeLength + 1] = {};
     uint32_t oddCount[MaxCodeLength + 1] = {};
     uint32_t v = 0;
@@ -57,14 +57,14 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
         lookupBits = 0; // no codes at all: no table
         return 0;
     }
-    uint32_t shortest = 1; // K
+    uint32_t shortest = 1;
     while (lengthCount[shortest] == 0)
         ++shortest;
-    uint32_t longest = MaxCodeLength; // G
+    uint32_t longest = MaxCodeLength;
     while (lengthCount[longest] == 0)
         --longest;
 
-    // ---- Root width M: the wanted width, kept within the lengths that occur
+    // ---- Root width m: the wanted width, kept within the lengths that occur
     int32_t rootBits = lookupBits;
     if (rootBits < static_cast<int32_t>(shortest))
         rootBits = static_cast<int32_t>(shortest);
@@ -80,8 +80,8 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
     }
     const uint32_t m = static_cast<uint32_t>(rootBits);
 
-    // ---- Over-subscription: Y counts the codes still free at each length
-    int32_t unused = 1 << shortest; // Y
+    // ---- Over-subscription: `unused` counts the codes still free at each length
+    int32_t unused = 1 << shortest;
     for (uint32_t n = shortest; n < longest; ++n) {
         unused -= static_cast<int32_t>(lengthCount[n]);
         if (unused < 0)
@@ -93,11 +93,11 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
         return 2;
 
     // ---- Symbols in code order: by length, then by symbol number
-    uint16_t ordered[MaxSymbols]; // V
+    uint16_t ordered[MaxSymbols];
     uint32_t offsets[MaxCodeLength + 2] = {};
     for (uint32_t n = 1; n <= MaxCodeLength; ++n)
         offsets[n + 1] = offsets[n] + lengthCount[n];
-    const uint32_t realCodes = offsets[MaxCodeLength + 1]; // R
+    const uint32_t realCodes = offsets[MaxCodeLength + 1]; // symbols that have a code; dummies come after them
     for (uint32_t v = 0; v < count; ++v)
         if (lengths[v] != 0)
             ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
@@ -108,27 +108,27 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
     // root. Once a table does not fit, the walk only counts the slots it needs.
     bool fits = true;
     uint32_t taken = 0;                     // slots of the tables opened so far
-    uint32_t width[MaxLevels + 1] = {};     // Wd[h], index width of the table at level h
-    THuffEntry* tables[MaxLevels + 1] = {}; // T[h]
-    uint32_t prefix[MaxLevels + 1] = {};    // Pre[h], I when the table at level h was opened
-    uint32_t code = 0;                      // I, bit-reversed
-    uint32_t next = 0;                      // P, position in ordered
-    uint32_t level = 0;                     // H + 1
-    uint32_t resolved = 0;                  // W, bits resolved by the tables above the current one
-    THuffEntry* current = nullptr;          // Q
-    uint32_t slots = 0;                     // Z
+    uint32_t width[MaxLevels + 1] = {};     // index width of the table open at each level
+    THuffEntry* tables[MaxLevels + 1] = {}; // the table open at each level
+    uint32_t prefix[MaxLevels + 1] = {};    // `code` when the table at each level was opened
+    uint32_t code = 0;                      // the current code, bit-reversed
+    uint32_t next = 0;                      // position in ordered
+    uint32_t level = 0;                     // level of the deepest open table
+    uint32_t resolved = 0;                  // bits resolved by the tables above the current one
+    THuffEntry* current = nullptr;          // the deepest open table
+    uint32_t slots = 0;                     // its slot count
 
     for (uint32_t len = shortest; len <= longest; ++len) {
-        for (uint32_t left = lengthCount[len]; left > 0; --left) { // left: A, the current code included
+        for (uint32_t left = lengthCount[len]; left > 0; --left) { // codes of this length left, this one included
             // Open tables until this code ends within the deepest one.
             while (len > resolved + width[level]) {
                 resolved += width[level];
                 ++level;
-                // The smallest width up to M that holds the codes of this prefix
+                // The smallest width up to m that holds the codes of this prefix
                 // without wasting slots on longer codes.
-                uint32_t limit = longest - resolved < m ? longest - resolved : m; // Z before the table
-                uint32_t bits = len - resolved;                                   // J
-                uint32_t patterns = 1u << bits;                                   // F
+                uint32_t limit = longest - resolved < m ? longest - resolved : m; // the widest it may be
+                uint32_t bits = len - resolved;                                   // its index width
+                uint32_t patterns = 1u << bits; // index patterns of that width that no code has taken yet
                 if (patterns > left + 1) {
                     patterns -= left + 1;
                     ++bits;
@@ -145,7 +145,7 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                 if (resolved + bits > endOfBlockLength && resolved < endOfBlockLength)
                     bits = endOfBlockLength - resolved;
                 if (resolved == 0)
-                    bits = m; // the root always has M index bits
+                    bits = m; // the root always has m index bits
                 slots = 1u << bits;
                 width[level] = bits;
                 fits = fits && slots <= capacity - taken;
@@ -185,7 +185,7 @@ int32_t BuildHuffTables(const uint16_t* lengths, uint32_t count, uint32_t simple
                     entry.Value = baseList[v - simpleCount];
                 }
             }
-            // Every slot whose low len - W bits are this code's remaining bits.
+            // Every slot whose low len - resolved bits are this code's remaining bits.
             if (fits)
                 for (uint32_t i = code >> resolved; i < slots; i += 1u << (len - resolved))
                     current[i] = entry;

@@ -8,7 +8,6 @@
 #include "ZipResult.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -42,8 +41,6 @@ constexpr uint32_t FixedDistBits = 5;
 constexpr uint32_t CodeLengthBits = 7;
 constexpr uint32_t MaxLitCodes = 288;
 constexpr uint32_t MaxDistCodes = 32;
-
-std::atomic<bool> FastPathEnabled{true};
 
 // Decodes one symbol from a table of root width rootBits and returns its final
 // slot, or null for an invalid code (the bits of that code are not dropped).
@@ -106,7 +103,7 @@ bool CopyMatch(TDecoderState& s, uint32_t length, uint32_t from) noexcept
     return true;
 }
 
-// A block of type 0: LEN, its complement NLEN, then LEN bytes.
+// A block of type 0: a 16-bit length, its one's complement, then that many bytes.
 int32_t InflateStored(TDecoderState& s) noexcept
 {
     s.DropBits(s.BitCount & 7); // to a byte boundary
@@ -118,7 +115,7 @@ int32_t InflateStored(TDecoderState& s) noexcept
         return ZipErrData;
     s.DropBits(16);
     while (length > 0 && !s.EndOfInput) {
-        if (FastPathEnabled.load(std::memory_order_relaxed) && s.BitCount == 0) {
+        if (s.Options.FastLoops && s.BitCount == 0) {
             length -= CopyStoredBytesFast(s, length);
             if (length == 0)
                 break;
@@ -227,18 +224,19 @@ int32_t ReadCodeLengths(TDecoderState& s, const THuffEntry* table, uint32_t tabl
 int32_t InflateDynamic(TDecoderState& s, THuffArea& area) noexcept
 {
     s.NeedBits(5);
-    const uint32_t litCount = (s.BitBuffer & 31) + 257; // NL
+    const uint32_t litCount = (s.BitBuffer & 31) + 257;
     s.DropBits(5);
     s.NeedBits(5);
-    const uint32_t distCount = (s.BitBuffer & 31) + 1; // ND
+    const uint32_t distCount = (s.BitBuffer & 31) + 1;
     s.DropBits(5);
     s.NeedBits(4);
-    const uint32_t lengthCodes = (s.BitBuffer & 15) + 4; // NB
+    const uint32_t lengthCodes = (s.BitBuffer & 15) + 4; // lengths given for the code-length code
     s.DropBits(4);
     if (litCount > MaxLitCodes || distCount > MaxDistCodes) [[unlikely]]
         return ZipErrData;
 
-    uint16_t lengths[MaxLitCodes + MaxDistCodes] = {}; // LL
+    // The code-length code's lengths first, then the literal/length and distance codes'.
+    uint16_t lengths[MaxLitCodes + MaxDistCodes] = {};
     for (uint32_t i = 0; i < lengthCodes; ++i) {
         s.NeedBits(3);
         lengths[CodeLengthOrder[i]] = static_cast<uint16_t>(s.BitBuffer & 7);
@@ -293,17 +291,12 @@ int32_t InflateBlock(TDecoderState& s, int32_t& lastBlock, THuffArea& area) noex
 
 } // namespace
 
-void SetInflateFastPath(bool enabled) noexcept
-{
-    FastPathEnabled.store(enabled, std::memory_order_relaxed);
-}
-
 // Entry: both tables built (distTable may be null: a block of literals only),
 // WindowIndex < 32768. Exit: 0 at the end of the block, else -2, -3 or -4.
 int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                      uint32_t distBits) noexcept
 {
-    const bool fast = FastPathEnabled.load(std::memory_order_relaxed);
+    const bool fast = s.Options.FastLoops;
     for (;;) {
         if (s.EndOfInput)
             return ZipErrInput;
@@ -345,7 +338,7 @@ int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEn
 
 int32_t Inflate(TDecoderState& s) noexcept
 {
-    if (FastPathEnabled.load(std::memory_order_relaxed) && InflateIntoMemory(s))
+    if (s.Options.FastLoops && InflateIntoMemory(s))
         return ZipOk;
     // The window, unless the caller lent one: zeroed, as a distance beyond the
     // bytes produced so far reads zeros.

@@ -10,15 +10,6 @@
 int32_t InflateCodes(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                      uint32_t distBits) noexcept;
 
-// Turns the fast loops on (the default) or off. They never change a result; off
-// leaves the plain decoder alone, which tests compare them with.
-void SetInflateFastPath(bool enabled) noexcept;
-
-// Lets the memory path's loop use the processor's BMI/BMI2 instructions where it
-// has them (the default), or keeps it to the portable loop that other processors
-// run; tests compare both with the plain decoder.
-void SetInflateBmi2(bool enabled) noexcept;
-
 // The fast loop's answer when it stops before the end of the block and hands the
 // rest to the plain decoder.
 constexpr int32_t InflateFastPaused = 1;
@@ -41,11 +32,11 @@ inline bool InflateFastReady(const TDecoderState& s) noexcept
 int32_t InflateCodesFast(TDecoderState& s, const THuffEntry* litTable, const THuffEntry* distTable, uint32_t litBits,
                          uint32_t distBits) noexcept;
 
-// The whole entry from a memory stream straight into a memory stream that is
-// being appended to, when the entry's size is known: true when it was decoded
-// with success, leaving the state as Inflate would; false when it left the
-// streams alone for the block-by-block decoder (damage, unusual codes, anything
-// it does not take on).
+// The whole entry from the archive's bytes straight into the output vector, when
+// the caller gave them (s.Memory) and the entry's size is known: true when it was
+// decoded with success, leaving the state and the streams as Inflate would; false
+// when it left them alone for the block-by-block decoder (damage, unusual codes,
+// anything it does not take on).
 bool InflateIntoMemory(TDecoderState& s) noexcept;
 
 // A stored block's bytes that are already in InputBuffer, moved to the window in

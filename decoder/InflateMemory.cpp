@@ -1,7 +1,7 @@
-// Inflate straight from memory into memory: when the archive and the output are
-// both memory streams and the entry's size is known, the whole entry is decoded
-// in one pass into the output's own bytes, without the window, the input blocks
-// or the flushes, and its CRC is taken once at the end.
+// Inflate straight from memory into memory: when the caller extracts an entry of
+// known size from an archive in memory into a vector (ZipExtractEntryInMemory),
+// the whole entry is decoded in one pass into the vector's own bytes, without the
+// window, the input blocks or the flushes, and its CRC is taken once at the end.
 //
 // This path is an optimistic shortcut, never a second definition of the format:
 // it completes only where the block-by-block decoder would have given the same
@@ -15,23 +15,20 @@
 
 #include "Crc32.h"
 #include "WordCopy.h"
-#include "keel/MemoryStream.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLON_INFLATE_BMI2 1
 #endif
 
 namespace {
-
-std::atomic<bool> Bmi2Allowed{true};
 
 // ---- Tables
 //
@@ -382,8 +379,9 @@ constexpr std::ptrdiff_t PieceCopyRoom = 32;
 
 class TMemoryInflater {
 public:
-    TMemoryInflater(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd, uint32_t crc)
-        : R{in, inEnd}, OutStart(out), Out(out), OutEnd(outEnd), CrcDone(out), Register(crc)
+    // bmi2: the loop may use BMI/BMI2 where the processor has them.
+    TMemoryInflater(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd, uint32_t crc, bool bmi2)
+        : R{in, inEnd}, OutStart(out), Out(out), OutEnd(outEnd), CrcDone(out), Register(crc), Bmi2Allowed(bmi2)
     {
     }
 
@@ -428,6 +426,7 @@ private:
     uint8_t* const OutEnd;  // the declared size: nothing is written from here on
     const uint8_t* CrcDone; // the bytes before it are in Register
     uint32_t Register;
+    [[maybe_unused]] const bool Bmi2Allowed; // read only where the BMI2 loop is built
     TTables Tables;
     static constexpr std::ptrdiff_t CrcPiece = 64 << 10;
 
@@ -691,7 +690,7 @@ private:
     {
 #ifdef QUILLON_INFLATE_BMI2
         static const bool bmi2 = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-        const bool useBmi2 = bmi2 && Bmi2Allowed.load(std::memory_order_relaxed);
+        const bool useBmi2 = bmi2 && Bmi2Allowed;
         const int32_t rc = useBmi2 ? FastCodesBmi2(lit, dist) : FastCodesGeneric(lit, dist);
 #else
         const int32_t rc = FastCodesGeneric(lit, dist);
@@ -776,22 +775,14 @@ private:
 
 } // namespace
 
-void SetInflateBmi2(bool enabled) noexcept
-{
-    Bmi2Allowed.store(enabled, std::memory_order_relaxed);
-}
-
 bool InflateIntoMemory(TDecoderState& s) noexcept
 {
-    auto* const source = dynamic_cast<keel::TMemoryStream*>(s.InputStream);
-    auto* const sink = dynamic_cast<keel::TMemoryStream*>(s.OutputStream);
-    if (!source || !sink || s.BytesTaken != 0 || s.UncompressedSize == SizeUnknown || s.UncompressedSize < 0)
+    std::vector<uint8_t>* const sink = s.Memory.Out;
+    if (!sink || s.BytesTaken != 0 || s.UncompressedSize == SizeUnknown || s.UncompressedSize < 0)
         return false;
-    const int64_t outStart = sink->Position();
-    if (outStart != sink->Size())
-        return false; // only a stream that is being appended to
-    const int64_t inStart = source->Position();
-    const int64_t streamLeft = source->Size() - inStart;
+    const size_t outStart = sink->size(); // the sink only appends: this is where the entry's bytes go
+    const int64_t inStart = s.InputStream->Position();
+    const int64_t streamLeft = static_cast<int64_t>(s.Memory.Archive.size()) - inStart;
     if (streamLeft <= 0)
         return false;
     // The block-by-block reader reads no byte past the limit and its read-ahead:
@@ -805,7 +796,11 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     // the output limit is kept (the block decoder reports such an entry).
     if (s.OutputLimit != SizeUnknown && s.UncompressedSize > s.OutputLimit)
         return false;
-    const uint8_t* const in = source->Data() + inStart;
+    // A size that this process cannot address (on a 32-bit system) is the block
+    // decoder's to report as it writes.
+    if (static_cast<uint64_t>(s.UncompressedSize) > sink->max_size() - outStart)
+        return false;
+    const uint8_t* const in = s.Memory.Archive.data() + inStart;
 
     const auto size = static_cast<size_t>(s.UncompressedSize);
     // Exactly the declared size: a caller that reserved it gets no second allocation.
@@ -813,18 +808,18 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     // as it goes and lets the sink say what it can take.
     uint8_t* out = nullptr;
     try {
-        out = sink->Extend(size);
+        sink->resize(outStart + size);
+        out = sink->data() + outStart;
     } catch (const std::bad_alloc&) {
         return false;
     }
-    TMemoryInflater inflater(in, in + readable, out, out + size, s.Crc);
+    TMemoryInflater inflater(in, in + readable, out, out + size, s.Crc, s.Options.Bmi2);
     if (!inflater.Run()) {
-        sink->Truncate(static_cast<size_t>(outStart));
+        sink->resize(outStart);
         return false;
     }
     const size_t produced = inflater.Produced();
-    sink->Truncate(static_cast<size_t>(outStart) + produced);
-    sink->Seek(outStart + static_cast<int64_t>(produced));
+    sink->resize(outStart + produced);
     s.Crc = inflater.Crc();
     s.WindowIndex = static_cast<uint32_t>(produced % WindowSize);
 
@@ -840,7 +835,7 @@ bool InflateIntoMemory(TDecoderState& s) noexcept
     s.InputLast = blockBytes - 1;
     s.BytesTaken = block * InputBlockSize + blockBytes;
     s.InputRead = s.BytesTaken;
-    source->Seek(inStart + s.BytesTaken);
+    s.InputStream->Seek(inStart + s.BytesTaken);
     s.BitCount = static_cast<uint32_t>(8 * taken - static_cast<int64_t>(consumed));
     s.BitBuffer = s.BitCount ? static_cast<uint32_t>(in[taken - 1] >> (8 - s.BitCount)) : 0;
     return true;

@@ -1,14 +1,17 @@
 // The archive decoder: walk a ZIP archive's central directory and extract one
 // entry (stored, shrunk, imploded or deflated) with CRC-32 checking.
 #pragma once
+#include "DecodeOptions.h"
 #include "ZipEntry.h"
 #include "ZipResult.h"
 #include "keel/Stream.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Record layouts and signatures of the format.
 constexpr uint32_t EndRecordSig = 0x06054B50;
@@ -87,15 +90,34 @@ TSplitFolder SplitFolder(std::string_view text);
 // is the entry's compressed size from the central directory when the caller has it
 // (-1 when not): a stored entry whose local header defers its sizes needs it, and
 // when given, the data may not reach past it, whatever the local header says
-// (else ZipErrData).
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize = -1) noexcept;
+// (else ZipErrData). Every extraction takes `options` last: they choose how it
+// decodes, never what it gives.
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, int64_t centralCompressSize = -1,
+                        const TDecodeOptions& options = {}) noexcept;
 // Extracts the entry that `entry` describes (found by the walk or ZipFindEntry):
 // seeks to its local header; its central sizes stand in for deferred ones, the
 // data may not reach past its central compressed size nor past a local one (else
 // ZipErrData), no more than its declared size is produced (else ZipErrOverrun),
 // and an entry whose data overlap another's is refused (ZipErrOverlap).
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& entry) noexcept;
-int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& rec) noexcept;
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& entry,
+                        const TDecodeOptions& options = {}) noexcept;
+int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& rec,
+                        const TDecodeOptions& options = {}) noexcept;
+
+// The same two from an archive that is whole in memory into a vector: use them
+// when the caller holds the archive's bytes and wants the entry's bytes in memory
+// (a test of every entry, a benchmark, a viewer). A deflated entry of known size
+// is then decoded in one pass straight into `out`, without the window, the input
+// blocks or their copies; anything that pass does not take on (damage, unusual
+// codes) goes to the block decoder. Results, bytes and CRC checks are those of
+// the stream functions. `out` is emptied first and holds what the entry gave,
+// as an output stream would, when it fails as well.
+int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, const TZipRec& entry, std::vector<uint8_t>& out,
+                                const TDecodeOptions& options = {}) noexcept;
+// The entry whose local header is at `headerOffset`, as ZipExtractEntry(in, out,
+// centralCompressSize) with `in` positioned there.
+int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, int64_t headerOffset, std::vector<uint8_t>& out,
+                                int64_t centralCompressSize = -1, const TDecodeOptions& options = {}) noexcept;
 
 // A total of entry sizes that stops at the largest value rather than wrap: sizes
 // are never negative, but a hostile directory may give many of 2^56 bytes.

@@ -132,9 +132,9 @@ int32_t TUnshrink::Run() noexcept
     uint32_t size = FirstCodeSize;
     uint32_t mask = BitMasks[size];
     S.NeedBits(size);
-    uint32_t previous = S.BitBuffer & mask; // PC: the code read last
+    uint32_t previous = S.BitBuffer & mask; // the code read last
     S.DropBits(size);
-    auto first = static_cast<uint8_t>(previous); // FC: first byte of the string output last
+    auto first = static_cast<uint8_t>(previous); // first byte of the string output last
     if (!UnshrinkPutByte(first))
         return ZipErrWrite;
 
@@ -168,7 +168,7 @@ int32_t TUnshrink::Run() noexcept
             continue; // the previous code and its first byte stay as they were
         }
 
-        const uint32_t code = c; // N: becomes the previous code
+        const uint32_t code = c; // becomes the previous code
         if (c < EscapeCode) {
             first = static_cast<uint8_t>(c);
             if (!UnshrinkPutByte(first))

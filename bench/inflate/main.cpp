@@ -1,5 +1,5 @@
 // Inflate speed: every deflated entry of an archive, decompressed in memory by our
-// decoder (ZipExtractEntry into a memory stream reserved to the entry size), by
+// decoder (ZipExtractEntryInMemory into a vector reserved to the entry size), by
 // zlib's raw inflate followed by its crc32, and by libdeflate, on the same bytes in
 // the same process. Prints MB/s of output (per second of processor time) for each
 // and our ratio to each peer.
@@ -18,7 +18,6 @@
 // whichever decoder's whole round it fell in. Our decoder goes first on every
 // slice in even rounds and last in odd ones.
 #include "BenchCommon.h"
-#include "Inflate.h"
 #include "KeelUnzip.h"
 #include "keel/MemoryStream.h"
 
@@ -33,10 +32,13 @@
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr TDecodeOptions PlainDecoder{.FastLoops = false}; // without the fast loops, for --check
 
 struct TEntry {
     std::string Name;
@@ -129,11 +131,11 @@ template <typename F> double TimeSlice(const std::vector<TEntry>& entries, TSlic
     return CpuSeconds() - start;
 }
 
-int32_t DecodeOurs(keel::TMemoryStream& archive, const TEntry& e, keel::TMemoryStream& out)
+int32_t DecodeOurs(std::span<const uint8_t> archive, const TEntry& e, std::vector<uint8_t>& out,
+                   const TDecodeOptions& options = {})
 {
-    archive.Seek(e.HeaderOffset);
-    out.Reserve(e.Size);
-    return ZipExtractEntry(&archive, &out);
+    out.reserve(e.Size);
+    return ZipExtractEntryInMemory(archive, e.HeaderOffset, out, -1, options);
 }
 
 // zlib: raw inflate of the whole entry into a buffer of its size, then crc32.
@@ -198,6 +200,7 @@ int main(int argc, char** argv)
     if (entries.empty())
         return 1;
 
+    const std::span<const uint8_t> bytes = archive.Vector();
     const uint8_t* in = archive.Data();
     libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
     int failures = 0;
@@ -205,16 +208,12 @@ int main(int argc, char** argv)
     if (check) {
         std::unique_ptr<uint8_t[]> peer(new uint8_t[largest + 1]);
         for (const TEntry& e : entries) {
-            keel::TMemoryStream fast, plain;
-            SetInflateFastPath(true);
-            const int32_t rcFast = DecodeOurs(archive, e, fast);
-            SetInflateFastPath(false);
-            const int32_t rcPlain = DecodeOurs(archive, e, plain);
-            SetInflateFastPath(true);
+            std::vector<uint8_t> fast, plain;
+            const int32_t rcFast = DecodeOurs(bytes, e, fast);
+            const int32_t rcPlain = DecodeOurs(bytes, e, plain, PlainDecoder);
             const bool zlibOk = DecodeZlib(in, e, peer.get());
-            const bool same = rcFast == rcPlain && fast.Vector() == plain.Vector() &&
-                              (!zlibOk || (fast.Size() == static_cast<int64_t>(e.Size) &&
-                                           std::memcmp(fast.Data(), peer.get(), e.Size) == 0));
+            const bool same = rcFast == rcPlain && fast == plain &&
+                              (!zlibOk || (fast.size() == e.Size && std::memcmp(fast.data(), peer.get(), e.Size) == 0));
             if (!same || rcFast != 0 || !zlibOk) {
                 std::printf("MISMATCH %s: fast %d, plain %d, zlib %s\n", e.Name.c_str(), rcFast, rcPlain,
                             zlibOk ? "ok" : "failed");
@@ -225,8 +224,13 @@ int main(int argc, char** argv)
     }
 
     const auto ours = [&](const TEntry& e) {
-        keel::TMemoryStream out;
-        if (DecodeOurs(archive, e, out) != ZipOk)
+        std::vector<uint8_t> out;
+        if (DecodeOurs(bytes, e, out) != ZipOk)
+            ++failures;
+    };
+    const auto oursPlain = [&](const TEntry& e) {
+        std::vector<uint8_t> out;
+        if (DecodeOurs(bytes, e, out, PlainDecoder) != ZipOk)
             ++failures;
     };
     const auto zlib = [&](const TEntry& e) {
@@ -242,9 +246,7 @@ int main(int argc, char** argv)
     const double mb = total / 1e6;
     if (check) {
         // The plain decoder alone, for scale: the fast loops are what the ratios owe to.
-        SetInflateFastPath(false);
-        const double plainTime = BestOf(1, entries, ours);
-        SetInflateFastPath(true);
+        const double plainTime = BestOf(1, entries, oursPlain);
         std::printf("ours, plain %8.1f MB/s   (without the fast loops)\n", mb / plainTime);
     }
     const std::vector<TSlice> slices = Slices(entries);

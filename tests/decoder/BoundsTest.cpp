@@ -2,8 +2,8 @@
 // whose data go on past its declared size, entries that share one compressed
 // stream (an overlapping zip bomb), and names of 32,767 levels or of nothing but
 // separators. The command line runs them under a memory limit.
-#include "FileRig.h"
 #include "ExtractToFile.h"
+#include "FileRig.h"
 #include "KeelUnzip.h"
 #include "RawDeflate.h"
 #include "WriteLog.h"
@@ -259,11 +259,11 @@ TEST(Bounds, EntriesQuotingTheNextHeaderStopAtTheirCentralSize)
         for (int32_t rc = ZipFirstEntry(&archive, rec); rc == ZipOk; rc = ZipNextEntry(rec), ++entries) {
             SCOPED_TRACE(rec.EntryName);
             EXPECT_FALSE(rec.Entry.Overlaps);
-            keel::TMemoryStream memory;
-            EXPECT_NE(ZipExtractEntry(&archive, &memory, rec), ZipOk) << "into memory";
+            std::vector<uint8_t> memory;
+            EXPECT_NE(ZipExtractEntryInMemory(archive.Vector(), rec, memory), ZipOk) << "into memory";
             ziptest::TWriteLog window;
             EXPECT_NE(ZipExtractEntry(&archive, &window, rec), ZipOk) << "through the window";
-            produced += memory.Size() + static_cast<int64_t>(window.Bytes().size());
+            produced += static_cast<int64_t>(memory.size() + window.Bytes().size());
         }
         EXPECT_EQ(entries, 50);
         EXPECT_LT(produced, 64 << 10);
@@ -324,8 +324,9 @@ TEST(Bounds, QuillonTestEndsEveryCaseInBoundedMemory)
     }
 }
 
-// An entry extracted into memory takes room for its central size, not for a
-// larger local one: 4 MiB of data whose local header claims 3.75 GiB.
+// An entry extracted into memory (ZipExtractEntryInMemory) takes room for its
+// central size, not for a larger local one: 4 MiB of data whose local header
+// claims 3.75 GiB.
 TEST(Bounds, MemoryTakenFollowsTheCentralSizeNotALargerLocalOne)
 {
     std::vector<uint8_t> plain(4 << 20);
@@ -343,9 +344,9 @@ TEST(Bounds, MemoryTakenFollowsTheCentralSizeNotALargerLocalOne)
     const rig::TChildRun run = rig::RunInChild([&] {
         keel::TMemoryStream in(bytes);
         TZipRec rec;
-        keel::TMemoryStream out;
-        const bool ok = ZipFirstEntry(&in, rec) == ZipOk && ZipExtractEntry(&in, &out, rec) == ZipOk &&
-                        out.Size() == static_cast<int64_t>(plain.size());
+        std::vector<uint8_t> out;
+        const bool ok = ZipFirstEntry(&in, rec) == ZipOk && ZipExtractEntryInMemory(bytes, rec, out) == ZipOk &&
+                        out.size() == plain.size();
         return ok ? 0 : 1;
     });
     EXPECT_EQ(run.Exit, 0);

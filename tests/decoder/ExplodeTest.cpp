@@ -271,7 +271,7 @@ TEST(Explode, WindowFlushes)
     }
 }
 
-// The input runs out: the run ends with -3 after the window is flushed.
+// The input runs out: the run ends with ZipErrInput after the window is flushed.
 TEST(Explode, InputRunsOut)
 {
     const std::vector<uint8_t> plain = TextInput(20000);
@@ -325,8 +325,8 @@ TEST(Explode, Extraction)
         EXPECT_LE(out2.Vector().size(), plain.size());
     }
 
-    // sizes after the data: decoding runs to the end of the input and gives -3
-    // (or -1 when the bytes produced do not match the CRC that follows them)
+    // sizes after the data: decoding runs to the end of the input and gives ZipErrInput
+    // (or ZipErrCrc when the bytes produced do not match the CRC that follows them)
     TEntrySpec deferred = ImplodedEntry(plain, Lit8, "d.bin");
     deferred.Flags |= 1 << 3;
     deferred.SizesInLocalHeader = false;

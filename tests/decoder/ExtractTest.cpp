@@ -2,8 +2,8 @@
 // driver: local header checks, method dispatch, data descriptors, CRC, files.
 #include "BitWriter.h"
 #include "DecoderState.h"
-#include "ImplodeWriter.h"
 #include "ExtractToFile.h"
+#include "ImplodeWriter.h"
 #include "KeelUnzip.h"
 #include "RawDeflate.h"
 #include "ShrinkWriter.h"
@@ -431,7 +431,7 @@ TEST(Extract, StoredEntries)
         {"a flipped byte gives a CRC mismatch", flipped, ZipErrCrc, {}},
         // size field 4096 but 10 bytes of data and the directory behind them: the copy runs
         // into the directory and the CRC replaces its short-read code
-        {"data cut short: the CRC replaces -3", cutArchive, ZipErrCrc, {}},
+        {"data cut short: the CRC replaces ZipErrInput", cutArchive, ZipErrCrc, {}},
         {"data cut short, CRC field 0", cutNoCrc, ZipErrInput, {}},
     };
     for (const auto& c : cases) {
@@ -526,7 +526,7 @@ TEST(Extract, StoredEntryWithDeferredSizes)
     x = Extract(noDirectory, offset);
     EXPECT_TRUE(x.Rc == ZipErrInput || x.Rc == ZipErrCrc) << x.Rc;
 
-    // the same, shorter than one window: nothing was written, so -3 survives the CRC check
+    // the same, shorter than one window: nothing was written, so ZipErrInput survives the CRC check
     e.Data = e.Plain = Bytes("short");
     const std::vector<uint8_t> shortArchive = TZipBuilder().Add(e).Build();
     x = Extract(std::vector<uint8_t>(shortArchive.begin(), shortArchive.begin() + 30 + 5 + 5 + 16));
@@ -542,7 +542,7 @@ TEST(Extract, CorruptDeflatedDataGiveACrcMismatch)
         uint8_t mask;
     } cases[] = {
         {"a data byte", 5 + 500, 0x40},
-        {"the stored length", 1, 0x01}, // no longer matches its complement: the inflater says -4
+        {"the stored length", 1, 0x01}, // no longer matches its complement: the inflater says ZipErrData
         {"the block type", 0, 0x06},    // reserved block type 3
     };
     for (const auto& c : cases) {
@@ -695,13 +695,13 @@ TEST(Extract, DataEndWithinTheCentralCompressedSize)
         TZipRec rec;
         rec.CompressSize = c.centralCompress;
         rec.Size = static_cast<int64_t>(c.out.empty() ? plain.size() : c.out.size());
+        std::vector<uint8_t> memory;
+        EXPECT_EQ(ZipExtractEntryInMemory(c.archive, rec, memory), c.rc) << "into memory";
         keel::TMemoryStream in(c.archive);
-        keel::TMemoryStream memory;
-        EXPECT_EQ(ZipExtractEntry(&in, &memory, rec), c.rc) << "into memory";
         ziptest::TWriteLog window;
         EXPECT_EQ(ZipExtractEntry(&in, &window, rec), c.rc) << "through the window";
         if (c.rc == ZipOk) {
-            EXPECT_EQ(memory.Vector(), c.out);
+            EXPECT_EQ(memory, c.out);
             EXPECT_EQ(window.Bytes(), c.out);
         }
     }

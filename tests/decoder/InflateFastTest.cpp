@@ -124,7 +124,7 @@ TEST(InflateFast, SameAsPlainOnZlibStreams)
                     const std::vector<uint8_t> data = ZlibDeflate(plain, level, strategy);
                     ASSERT_FALSE(data.empty());
                     const TInflateRun r = RunInflate(data);
-                    ASSERT_EQ(r.Result, 0);
+                    ASSERT_EQ(r.Result, ZipOk);
                     ASSERT_TRUE(r.Out == plain);
                     ExpectSameRuns(data);
                     // A data descriptor or the next header follows in an archive.
@@ -325,7 +325,7 @@ TEST(InflateFast, SameAsPlainOnRandomCodes)
         const std::vector<uint8_t> data = RandomStream(rng);
         SCOPED_TRACE("round " + std::to_string(round));
         const TInflateRun r = RunInflate(data);
-        EXPECT_EQ(r.Result, 0);
+        EXPECT_EQ(r.Result, ZipOk);
         ExpectSameRuns(data);
         // The same stream cut short, and with a flipped bit.
         std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<long>(rng() % (data.size() + 1)));

@@ -96,27 +96,27 @@ TEST(Inflate, CraftedStreams)
     std::vector<uint8_t> allFive(32, 5);
 
     const TInflateCase cases[] = {
-        {"stored block of one byte", [] { return TDeflateWriter().StoredBlock(true, {'A'}).Bytes(); }, 0, {'A'}},
+        {"stored block of one byte", [] { return TDeflateWriter().StoredBlock(true, {'A'}).Bytes(); }, ZipOk, {'A'}},
         {"empty stored block, then decoding goes on",
          [] {
              TDeflateWriter w;
              w.StoredBlock(false, {}).FixedBlock(true).Literal('B').EndOfBlock();
              return w.Bytes();
          },
-         0,
+         ZipOk,
          {'B'}},
         {"stored block whose NLEN is not the complement",
          [] { return TDeflateWriter().StoredBlock(true, {'A'}, 0xFFFF).Bytes(); },
-         -4,
+         ZipErrData,
          {}},
-        {"reserved block type 3", [] { return TDeflateWriter().Bits(1, 1).Bits(3, 2).Bytes(); }, -4, {}},
+        {"reserved block type 3", [] { return TDeflateWriter().Bits(1, 1).Bits(3, 2).Bytes(); }, ZipErrData, {}},
         {"fixed block using literal/length symbol 286",
          [] {
              TDeflateWriter w;
              w.FixedBlock(true).Literal('a').Symbol(286);
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"fixed block using literal/length symbol 287",
          [] {
@@ -124,7 +124,7 @@ TEST(Inflate, CraftedStreams)
              w.FixedBlock(true).Literal('a').Symbol(287);
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"fixed block using distance symbol 30",
          [] {
@@ -132,7 +132,7 @@ TEST(Inflate, CraftedStreams)
              w.FixedBlock(true).Literal('a').Symbol(257).DistSymbol(30);
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"fixed block using distance symbol 31",
          [] {
@@ -140,7 +140,7 @@ TEST(Inflate, CraftedStreams)
              w.FixedBlock(true).Literal('a').Symbol(257).DistSymbol(31);
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"overlapping match repeats its pattern",
          [] {
@@ -155,7 +155,7 @@ TEST(Inflate, CraftedStreams)
              w.FixedBlock(true).Literal('x').Match(5, 10).EndOfBlock();
              return w.Bytes();
          },
-         0,
+         ZipOk,
          {'x', 0, 0, 0, 0, 0}},
         {"distance 32768 repeats the byte written 32768 bytes earlier",
          [&] {
@@ -163,7 +163,7 @@ TEST(Inflate, CraftedStreams)
              w.StoredBlock(false, window).FixedBlock(true).Match(5, 32768).Match(3, 32768).EndOfBlock();
              return w.Bytes();
          },
-         0,
+         ZipOk,
          [&] {
              std::vector<uint8_t> out = window;
              AppendMatch(out, 5, 32768);
@@ -177,7 +177,7 @@ TEST(Inflate, CraftedStreams)
              w.FixedBlock(true).Match(10, 100).EndOfBlock();
              return w.Bytes();
          },
-         0,
+         ZipOk,
          [&] {
              std::vector<uint8_t> out(window.begin(), window.end() - 2);
              AppendMatch(out, 10, 100);
@@ -189,7 +189,7 @@ TEST(Inflate, CraftedStreams)
              w.StoredBlock(false, Concat(window, {1, 2})).FixedBlock(true).Match(20, 6).Match(258, 4000).EndOfBlock();
              return w.Bytes();
          },
-         0,
+         ZipOk,
          [&] {
              std::vector<uint8_t> out = Concat(window, {1, 2});
              AppendMatch(out, 20, 6);
@@ -216,7 +216,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicBlock(true, abLit, {0, 0}).Literal('a').Symbol(257);
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"HDIST 31 builds and distance symbol 29 decodes",
          [&] {
@@ -224,7 +224,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicBlock(true, abLit, allFive).Literal('a').Match(3, 24577).EndOfBlock();
              return w.Bytes();
          },
-         0,
+         ZipOk,
          {'a', 0, 0, 0}},
         {"HDIST 31 with distance symbol 30 used",
          [&] {
@@ -232,7 +232,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicBlock(true, abLit, allFive).Literal('a').Symbol(257).DistSymbol(30);
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"repeat codes: leading 16 repeats 0, a 16 runs on into the distance lengths",
          [] {
@@ -251,7 +251,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicHeader(true, 258, 3, RepeatingCodeLengthCode(), 18, tokens);
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"code-length code without any length",
          [] {
@@ -259,7 +259,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicHeader(true, 257, 1, std::vector<uint8_t>(19, 0), 19, {});
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"incomplete code-length code",
          [] {
@@ -267,7 +267,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicHeader(true, 257, 1, Lengths(19, {{1, 2}, {2, 2}}), 18, {});
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"lone one-bit code-length code reaching its unused code",
          [] {
@@ -276,7 +276,7 @@ TEST(Inflate, CraftedStreams)
              w.Bits(1, 1); // the other one-bit code
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"incomplete literal/length code",
          [] {
@@ -284,7 +284,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicBlock(true, Lengths(257, {{'a', 1}, {256, 2}}), {1});
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"over-subscribed distance code",
          [&] {
@@ -292,7 +292,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicBlock(true, abLit, {1, 1, 1});
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"incomplete distance code is accepted",
          [&] {
@@ -307,7 +307,7 @@ TEST(Inflate, CraftedStreams)
              w.DynamicBlock(true, abLit, {2, 0, 2}).Literal('b').Symbol(257).Code(3, 2); // 11: no symbol
              return w.Bytes();
          },
-         -4,
+         ZipErrData,
          {}},
         {"input ends inside a block",
          [] {
@@ -315,7 +315,7 @@ TEST(Inflate, CraftedStreams)
              w.FixedBlock(true).Literals(Text("abcdefgh")); // no end-of-block code follows
              return w.Bytes();
          },
-         -3,
+         ZipErrInput,
          {}},
         {"input ends inside a stored block",
          [] {
@@ -323,7 +323,7 @@ TEST(Inflate, CraftedStreams)
              w.StoredBlock(true, Text("abcdef"));
              return std::vector<uint8_t>(w.Bytes().begin(), w.Bytes().end() - 2);
          },
-         -3,
+         ZipErrInput,
          {}},
     };
     for (bool fast : {true, false}) {
@@ -332,7 +332,7 @@ TEST(Inflate, CraftedStreams)
             const inflatetest::TInflateRun r = RunInflate(c.Stream(), TInflateOptions().WithFast(fast));
             EXPECT_EQ(r.Result, c.Result);
             EXPECT_EQ(r.Out, c.Out);
-            if (c.Result == 0) {
+            if (c.Result == ZipOk) {
                 EXPECT_EQ(r.Crc, Crc32(c.Out.data(), static_cast<int32_t>(c.Out.size())));
             }
         }
@@ -347,7 +347,7 @@ TEST(Inflate, WindowFlushes)
     exact.StoredBlock(false, std::vector<uint8_t>(data.begin(), data.begin() + 65535));
     exact.StoredBlock(true, {data.back()});
     inflatetest::TInflateRun r = RunInflate(exact.Bytes());
-    EXPECT_EQ(r.Result, 0);
+    EXPECT_EQ(r.Result, ZipOk);
     EXPECT_EQ(r.Out, data);
     EXPECT_EQ(r.Writes, (std::vector<int32_t>{32768, 32768}));
 
@@ -356,19 +356,19 @@ TEST(Inflate, WindowFlushes)
     crossing.StoredBlock(false, std::vector<uint8_t>(data.begin(), data.begin() + 32760));
     crossing.FixedBlock(true).Match(100, 50).EndOfBlock();
     r = RunInflate(crossing.Bytes());
-    EXPECT_EQ(r.Result, 0);
+    EXPECT_EQ(r.Result, ZipOk);
     EXPECT_EQ(r.Writes, (std::vector<int32_t>{32768, 92}));
 
-    // The output takes fewer bytes than given: -2 at the first full window, or at
+    // The output takes fewer bytes than given: ZipErrWrite at the first full window, or at
     // the final flush.
     r = RunInflate(exact.Bytes(), TInflateOptions().WithOutputCapacity(1000));
-    EXPECT_EQ(r.Result, -2);
+    EXPECT_EQ(r.Result, ZipErrWrite);
     EXPECT_EQ(r.Writes, (std::vector<int32_t>{32768}));
     r = RunInflate(crossing.Bytes(), TInflateOptions().WithOutputCapacity(32768 + 91));
-    EXPECT_EQ(r.Result, -2);
+    EXPECT_EQ(r.Result, ZipErrWrite);
     for (bool fast : {true, false}) {
         r = RunInflate(crossing.Bytes(), TInflateOptions().WithFast(fast).WithOutputCapacity(1000));
-        EXPECT_EQ(r.Result, -2);
+        EXPECT_EQ(r.Result, ZipErrWrite);
     }
 }
 
@@ -388,11 +388,11 @@ TEST(Inflate, BitsAfterTheLastBlock)
 
     // Nothing after the data: the lookup is completed from filler and decoding succeeds.
     inflatetest::TInflateRun r = RunInflate(data);
-    EXPECT_EQ(r.Result, 0);
+    EXPECT_EQ(r.Result, ZipOk);
     EXPECT_EQ(r.Out, Text("abcihi"));
     // Bytes after the data are read but change nothing.
     r = RunInflate(data, TInflateOptions().WithAfter({0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(r.Result, 0);
+    EXPECT_EQ(r.Result, ZipOk);
     EXPECT_EQ(r.Out, Text("abcihi"));
 }
 
@@ -413,10 +413,10 @@ TEST(Inflate, CrcThroughExtraction)
         int32_t Result;
     };
     const TCase cases[] = {
-        {"good data, matching CRC", good.Bytes(), plain, 0},
-        {"good data, other CRC", good.Bytes(), Text("hello, hellO"), -1},
-        {"corrupt data: the CRC of the partial output differs", corrupt.Bytes(), Text("hello"), -1},
-        {"corrupt data, the CRC of nothing expected: the decoder's code shows", corrupt.Bytes(), {}, -4},
+        {"good data, matching CRC", good.Bytes(), plain, ZipOk},
+        {"good data, other CRC", good.Bytes(), Text("hello, hellO"), ZipErrCrc},
+        {"corrupt data: the CRC of the partial output differs", corrupt.Bytes(), Text("hello"), ZipErrCrc},
+        {"corrupt data, the CRC of nothing expected: the decoder's code shows", corrupt.Bytes(), {}, ZipErrData},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -450,7 +450,7 @@ TEST(Inflate, TruncationSweep)
     w.FixedBlock(true).Literals(Text("end")).Match(30, 90).EndOfBlock();
     const std::vector<uint8_t> data = w.Bytes();
     const inflatetest::TInflateRun whole = RunInflate(data);
-    ASSERT_EQ(whole.Result, 0);
+    ASSERT_EQ(whole.Result, ZipOk);
     for (size_t n = 0; n < data.size(); ++n) {
         const std::vector<uint8_t> prefix(data.begin(), data.begin() + static_cast<long>(n));
         for (bool fast : {true, false}) {
@@ -458,13 +458,13 @@ TEST(Inflate, TruncationSweep)
             // In an archive other bytes follow the data, and the symbol cut short is
             // completed from them: the stream must fail.
             EXPECT_NE(RunInflate(prefix, TInflateOptions().WithFast(fast).WithAfter({0xFF, 0xFF, 0xFF, 0xFF})).Result,
-                      0);
+                      ZipOk);
             // At the end of the input the cut symbol is completed from the bytes
             // still in the input buffer (here the stream's first bytes, zeros). That
             // can complete an end-of-block code; the output is then short or whole,
-            // and when short its CRC differs, so an extraction reports -1.
+            // and when short its CRC differs, so an extraction reports ZipErrCrc.
             const inflatetest::TInflateRun r = RunInflate(prefix, TInflateOptions().WithFast(fast));
-            if (r.Result == 0 && r.Out != whole.Out) {
+            if (r.Result == ZipOk && r.Out != whole.Out) {
                 EXPECT_NE(r.Crc, whole.Crc);
             }
         }

@@ -74,11 +74,10 @@ inline TInflateRun RunInflate(const std::vector<uint8_t>& data, const TInflateOp
     s.BytesTaken = 0;
     s.EndOfInput = false;
     s.Crc = 0xFFFFFFFF;
+    s.Options.FastLoops = options.Fast;
 
-    SetInflateFastPath(options.Fast);
     TInflateRun r;
     r.Result = Inflate(s);
-    SetInflateFastPath(true);
     r.Out = out.Bytes();
     r.Crc = ~s.Crc;
     r.Writes = out.Writes;

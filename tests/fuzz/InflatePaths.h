@@ -1,12 +1,11 @@
-// Runs one deflate stream through ZipExtractEntry four ways and reports any
-// difference: the plain decoder alone, the fast loops through the window (an
-// output that is not a memory stream), and the straight-into-memory path (memory
-// streams on both sides) with the loop this processor runs and with the portable
-// loop of processors without BMI2. The fuzz target fuzz_inflate and the decoder
-// tests share it.
+// Runs one deflate stream through the extraction five ways and reports any
+// difference: ZipExtractEntry on streams with the plain decoder alone and with
+// the fast loops through the window, and ZipExtractEntryInMemory with its memory
+// loop (the one this processor runs, and the portable one of processors without
+// BMI2) and with the plain decoder behind its private streams. The fuzz target
+// fuzz_inflate and the decoder tests share it.
 #pragma once
 #include "Crc32.h"
-#include "Inflate.h"
 #include "KeelUnzip.h"
 #include "ZipResult.h"
 #include "keel/MemoryStream.h"
@@ -23,26 +22,6 @@ struct TEntryShape {
     int64_t LimitShift = 0;     // added to the data's size to give the compressed size field
     std::vector<uint8_t> After; // bytes after the data (the next header, a descriptor)
     bool CrcOfOutput = true;    // the header's CRC is the output's (else 0)
-};
-
-// An output stream that is not a memory stream, so the window path serves it.
-class TPlainSink final : public keel::TStream {
-public:
-    int64_t Size() override { return static_cast<int64_t>(Bytes.size()); }
-    int64_t Seek(int64_t position) override { return Pos = position; }
-    int64_t Position() override { return Pos; }
-    int32_t Read(void*, int32_t) override { return 0; }
-    int32_t Write(const void* buffer, int32_t count) override
-    {
-        const auto* p = static_cast<const uint8_t*>(buffer);
-        Bytes.insert(Bytes.end(), p, p + count);
-        Pos += count;
-        return count;
-    }
-    std::vector<uint8_t> Bytes;
-
-private:
-    int64_t Pos = 0;
 };
 
 inline void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
@@ -78,42 +57,43 @@ struct TOutcome {
     bool operator==(const TOutcome&) const = default;
 };
 
-inline TOutcome Extract(const std::vector<uint8_t>& archive, bool fast, bool memoryOut, bool bmi2 = true)
+// The entry at the archive's start, through streams.
+inline TOutcome ExtractFromStream(const std::vector<uint8_t>& archive, const TDecodeOptions& options)
 {
     keel::TMemoryStream in(archive);
-    SetInflateFastPath(fast);
-    SetInflateBmi2(bmi2);
+    keel::TMemoryStream out;
     TOutcome o;
-    if (memoryOut) {
-        keel::TMemoryStream out;
-        o.Result = ZipExtractEntry(&in, &out);
-        o.Bytes = out.Vector();
-    } else {
-        TPlainSink out;
-        o.Result = ZipExtractEntry(&in, &out);
-        o.Bytes = std::move(out.Bytes);
-    }
-    SetInflateFastPath(true);
-    SetInflateBmi2(true);
+    o.Result = ZipExtractEntry(&in, &out, -1, options);
+    o.Bytes = out.Vector();
     return o;
 }
 
-// Empty when all four agree; otherwise what differed.
+// The entry at the archive's start, from memory into memory.
+inline TOutcome ExtractInMemory(const std::vector<uint8_t>& archive, const TDecodeOptions& options)
+{
+    TOutcome o;
+    o.Result = ZipExtractEntryInMemory(archive, 0, o.Bytes, -1, options);
+    return o;
+}
+
+// Empty when all five agree; otherwise what differed.
 inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntryShape& shape)
 {
     const int64_t limit = std::max<int64_t>(0, static_cast<int64_t>(data.size()) + shape.LimitShift);
     // First the plain decoder with the data's own size, to learn the output's size and CRC.
+    constexpr TDecodeOptions plainDecoder{.FastLoops = false};
     const TOutcome first =
-        Extract(LocalEntry(data, 0, static_cast<uint32_t>(data.size()), 0, shape.After), false, true);
+        ExtractFromStream(LocalEntry(data, 0, static_cast<uint32_t>(data.size()), 0, shape.After), plainDecoder);
     const auto produced = static_cast<int64_t>(first.Bytes.size());
     const uint32_t crc = shape.CrcOfOutput ? Crc32(first.Bytes.data(), static_cast<int32_t>(first.Bytes.size())) : 0;
     const int64_t declared = shape.DeclaredSize >= 0 ? shape.DeclaredSize : produced;
     const std::vector<uint8_t> archive =
         LocalEntry(data, crc, static_cast<uint32_t>(limit), static_cast<uint32_t>(declared), shape.After);
-    const TOutcome plain = Extract(archive, false, true);
-    const TOutcome window = Extract(archive, true, false);
-    const TOutcome memory = Extract(archive, true, true);
-    const TOutcome portable = Extract(archive, true, true, false); // the loop of processors without BMI2
+    const TOutcome plain = ExtractFromStream(archive, plainDecoder);
+    const TOutcome window = ExtractFromStream(archive, {});
+    const TOutcome memory = ExtractInMemory(archive, {});
+    const TOutcome portable = ExtractInMemory(archive, {.Bmi2 = false}); // the loop of processors without BMI2
+    const TOutcome memoryPlain = ExtractInMemory(archive, plainDecoder);
     auto describe = [](const TOutcome& o) {
         return std::to_string(o.Result) + " with " + std::to_string(o.Bytes.size()) + " bytes";
     };
@@ -123,6 +103,8 @@ inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntrySh
         return "memory path " + describe(memory) + ", plain decoder " + describe(plain);
     if (!(portable == plain))
         return "memory path's portable loop " + describe(portable) + ", plain decoder " + describe(plain);
+    if (!(memoryPlain == plain))
+        return "plain decoder in memory " + describe(memoryPlain) + ", on streams " + describe(plain);
     return {};
 }
 

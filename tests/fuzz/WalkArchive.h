@@ -20,7 +20,7 @@ namespace fuzzwalk {
 constexpr int64_t OutputBudget = int64_t{64} << 20;
 
 // A memory stream that takes bytes only up to its cap: an entry that would produce
-// more sees a short write, and the decoder ends it with -2.
+// more sees a short write, and the decoder ends it with ZipErrWrite.
 class TCappedStream final : public keel::TStream {
 public:
     explicit TCappedStream(int64_t cap) : Cap(cap) {}
@@ -48,7 +48,7 @@ private:
 };
 
 struct TWalkReport {
-    int32_t DirectoryResult = 0;  // the code that ended the walk (-9, -10 or -11)
+    int32_t DirectoryResult = 0;  // the code that ended the walk (ZipErrCentral, ZipErrNoEntry or ZipErrNoEndRecord)
     int32_t Entries = 0;          // file entries listed
     std::vector<int32_t> Results; // extraction result of each entry extracted, in order
     std::string Fault;            // empty unless an invariant broke
@@ -87,9 +87,9 @@ inline std::string CheckExtraction(const TExtraction& e, const std::string& name
 {
     if (!IsExtractResult(e.Result))
         return "entry \"" + name + "\": unexpected result code " + std::to_string(e.Result);
-    // -2 means the output refused bytes; only the cap can refuse here
+    // ZipErrWrite means the output refused bytes; only the cap can refuse here
     if (e.Result == ZipErrWrite && !e.Refused)
-        return "entry \"" + name + "\": -2 although the output took every byte";
+        return "entry \"" + name + "\": ZipErrWrite although the output took every byte";
     return {};
 }
 
