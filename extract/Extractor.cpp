@@ -419,6 +419,7 @@ TExtractSummary ExtractEntries(keel::TStream& in, const std::vector<const TZipEn
     }
     std::vector<TRun::TFolder> folders;
     const auto stopRequested = [&] { return options.Stop != nullptr && options.Stop->Requested(); };
+    bool failureEnded = false; // a failing entry without KeepGoing ended the run
     // Hands one outcome on; false when the run ends there.
     const auto take = [&](const TZipEntry& e, const TEntryOutcome& outcome) {
         if (stopRequested()) {
@@ -430,6 +431,7 @@ TExtractSummary ExtractEntries(keel::TStream& in, const std::vector<const TZipEn
             options.OnEntry(e, outcome);
         if (outcome.Failed() && !options.KeepGoing) {
             summary.Stopped = true;
+            failureEnded = true;
             return false;
         }
         return true;
@@ -445,9 +447,14 @@ TExtractSummary ExtractEntries(keel::TStream& in, const std::vector<const TZipEn
                 more.push_back(std::move(stream));
 
     if (more.empty()) {
-        for (const TZipEntry* e : entries)
-            if (stopRequested() || !take(*e, run.Extract(*e, in, destination, true, &folders)))
+        for (const TZipEntry* e : entries) {
+            if (stopRequested()) {
+                summary.Stopped = true; // between entries, or before the first
                 break;
+            }
+            if (!take(*e, run.Extract(*e, in, destination, true, &folders)))
+                break;
+        }
     } else {
         std::vector<keel::TStream*> inputs{&in};
         // one destination per worker: each keeps its own open folders
@@ -479,7 +486,9 @@ TExtractSummary ExtractEntries(keel::TStream& in, const std::vector<const TZipEn
             },
             showProgress);
     }
-    if (!summary.Stopped)
+    // The folders made before a failing entry that ended the run are finished as
+    // in a run that goes on; after a stop request nobody waits for them.
+    if (!summary.Stopped || failureEnded)
         run.FinishFolders(folders, destination);
     return summary;
 }

@@ -121,18 +121,19 @@ inline std::map<std::string, std::string> StateOutside(const fs::path& root, con
             state += " -> " + fs::read_symlink(it->path()).string();
         else if (S_ISREG(st.st_mode))
             state += " " + ReadFile(it->path());
-        seen[fs::relative(it->path(), root).string()] = state;
+        seen[it->path().lexically_relative(root).string()] = state;
     }
     return seen;
 }
 
 // Every path below `root` with what it holds: a file its content, a folder ("a/")
-// nothing, a link "-> target".
+// nothing, a link "-> target". Paths are taken lexically: fs::relative would
+// follow a link and key it by its target's path.
 inline std::map<std::string, std::string> TreeContents(const fs::path& root)
 {
     std::map<std::string, std::string> contents;
     for (const auto& f : fs::recursive_directory_iterator(root)) {
-        const std::string path = fs::relative(f.path(), root).string();
+        const std::string path = f.path().lexically_relative(root).string();
         if (f.is_symlink())
             contents[path] = "-> " + fs::read_symlink(f.path()).string();
         else if (f.is_directory())
@@ -141,6 +142,67 @@ inline std::map<std::string, std::string> TreeContents(const fs::path& root)
             contents[path] = ReadFile(f.path());
     }
     return contents;
+}
+
+// One path below a root as a snapshot sees it: what it is, what it holds (a
+// file's bytes, a link's target), its permission bits and its modification time
+// in whole seconds (a link's own time, not its target's).
+struct TPathState {
+    char Kind = '?'; // 'f' file, 'd' folder, 'l' link, '?' anything else
+    std::string Content;
+    unsigned Mode = 0; // the permission bits, 07777
+    int64_t ModTime = 0;
+
+    bool operator==(const TPathState&) const = default;
+};
+
+// "f 644 1614834367 5 bytes "hello"": long contents shortened, bytes that are not
+// printable as \xNN, so that a failing comparison of large files stays readable.
+inline std::ostream& operator<<(std::ostream& out, const TPathState& s)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", s.Mode);
+    out << s.Kind << ' ' << mode << ' ' << s.ModTime;
+    if (s.Kind == 'l')
+        out << " -> ";
+    else if (s.Kind == 'f')
+        out << ' ' << s.Content.size() << " bytes ";
+    else
+        return out;
+    std::string shown;
+    for (const char c : std::string_view(s.Content).substr(0, 40)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+        shown += c >= ' ' && c < 127 ? std::string(1, c) : std::string(hex);
+    }
+    return out << '"' << shown << (s.Content.size() > 40 ? "\"..." : "\"");
+}
+
+// Every path below `root` with its state (links not followed), keyed as in
+// TreeContents: folders end in '/'.
+inline std::map<std::string, TPathState> TreeState(const fs::path& root)
+{
+    std::map<std::string, TPathState> tree;
+    for (const auto& f : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(f.path().c_str(), &st);
+        TPathState s;
+        s.Mode = st.st_mode & 07777;
+        s.ModTime = st.st_mtime;
+        std::string path = f.path().lexically_relative(root).string();
+        if (S_ISLNK(st.st_mode)) {
+            s.Kind = 'l';
+            s.Content = fs::read_symlink(f.path()).string();
+        } else if (S_ISDIR(st.st_mode)) {
+            s.Kind = 'd';
+            path += '/';
+        } else if (S_ISREG(st.st_mode)) {
+            s.Kind = 'f';
+            s.Content = ReadFile(f.path());
+        }
+        tree[path] = s;
+    }
+    return tree;
 }
 
 // Pages of this process: its address space and what of it is resident.
