@@ -245,6 +245,14 @@ bool ReadLocalHeader(keel::TStream* in, TLocalHeader& h) noexcept
     return true;
 }
 
+int64_t ZipDataOffset(keel::TStream* in, int64_t headerOffset) noexcept
+{
+    TLocalHeader header;
+    if (headerOffset < 0 || in->Seek(headerOffset) != headerOffset || !ReadLocalHeader(in, header))
+        return -1;
+    return headerOffset + LocalHeaderLen + header.NameLen + header.ExtraLen;
+}
+
 std::string DecodeEntryName(std::string_view stored, uint16_t)
 {
     // Names are kept byte for byte for now; a '\' that a Windows writer used between

@@ -119,6 +119,11 @@ int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, const TZipRec&
 int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, int64_t headerOffset, std::vector<uint8_t>& out,
                                 int64_t centralCompressSize = -1, const TDecodeOptions& options = {}) noexcept;
 
+// Where the data of the entry whose local header is at `headerOffset` begin (after
+// the header's name and extra field), or -1 when no local header is there: for a
+// caller that hands the compressed bytes to another decoder.
+int64_t ZipDataOffset(keel::TStream* in, int64_t headerOffset) noexcept;
+
 // A total of entry sizes that stops at the largest value rather than wrap: sizes
 // are never negative, but a hostile directory may give many of 2^56 bytes.
 inline int64_t AddSizes(int64_t total, int64_t size) noexcept

@@ -157,13 +157,6 @@ std::string_view UnZipErrorText(int32_t code)
     return {};
 }
 
-bool IsUnsafeEntryName(std::string_view name, bool windowsNames)
-{
-    // The writer's own rules decide, on the path it is given; an empty name would
-    // be the destination itself.
-    return name.empty() || keel::SplitRelativePath(name, windowsNames).Escapes;
-}
-
 // ---- element ----------------------------------------------------------------------------------------
 
 TWVUnZip::TWVUnZip() : OwnedStream(std::make_unique<keel::TMemoryStream>())

@@ -5,7 +5,6 @@
 #include "ExtractToFile.h"
 #include "KeelUnzip.h"
 #include "core/Points.h"
-#include "keel/SafePath.h"
 #include "keel/StringList.h"
 #include "keel/Thread.h"
 
@@ -36,12 +35,6 @@ constexpr int64_t DefaultMaxStreamSize = int64_t{16} << 20;
 // The fixed text of a result code; empty for a code without one. The one place
 // where the element's failure texts live.
 std::string_view UnZipErrorText(int32_t code);
-
-// True when an entry name ('\'-separated) would land outside the destination
-// folder it is appended to: a ".." component, a leading separator or nothing but
-// separators; with Windows names also a drive letter or any other ':' (a drive or
-// a stream there) and parts that Windows reads as ".." ("...", ". .").
-bool IsUnsafeEntryName(std::string_view name, bool windowsNames = keel::WindowsNamesHere);
 
 class TWVUnZip : public core::TElement {
 public:

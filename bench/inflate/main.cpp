@@ -49,34 +49,21 @@ struct TEntry {
     uint32_t Crc = 0;
 };
 
-uint32_t Le16(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return Le16(p) | Le16(p + 2) << 16;
-}
-
 // The deflated entries, with their data found through the local headers.
 std::vector<TEntry> ListDeflated(keel::TMemoryStream& archive)
 {
     std::vector<TEntry> entries;
     TZipRec rec;
-    const uint8_t* bytes = archive.Data();
     for (int32_t rc = ZipFirstEntry(&archive, rec); rc == ZipOk; rc = ZipNextEntry(rec)) {
-        const uint32_t method = Le16(rec.Header + 10);
-        if (method != 8)
+        if (rec.Entry.Method != 8)
             continue;
         TEntry e;
         e.Name = rec.EntryName;
         e.HeaderOffset = rec.HeaderOffset;
-        const uint8_t* local = bytes + rec.HeaderOffset;
-        e.DataOffset = static_cast<size_t>(rec.HeaderOffset) + 30 + Le16(local + 26) + Le16(local + 28);
+        e.DataOffset = static_cast<size_t>(ZipDataOffset(&archive, rec.HeaderOffset));
         e.CompressSize = static_cast<size_t>(rec.CompressSize);
         e.Size = static_cast<size_t>(rec.Size);
-        e.Crc = Le32(rec.Header + 16);
+        e.Crc = rec.Entry.Crc;
         entries.push_back(std::move(e));
     }
     ZipCloseEntries(rec);

@@ -734,37 +734,3 @@ TEST(UnZipTexts, EveryCodeHasItsText)
         EXPECT_EQ(UnZipErrorText(c.code), c.text);
     }
 }
-
-TEST(UnZipTexts, EntryNamesThatLeaveTheDestination)
-{
-    const struct {
-        const char* name;
-        bool unsafe;    // with Windows names
-        bool elsewhere; // where ':' is a letter and only ".." climbs
-    } cases[] = {
-        {"a.txt", false, false},
-        {"a\\b\\c.txt", false, false},
-        {"a..b", false, false},
-        {".hidden", false, false},
-        {"a\\.\\b", false, false},
-        {"..", true, true},
-        {"..\\evil", true, true},
-        {"a\\..\\..\\evil", true, true},
-        {"a\\..", true, true},
-        {"\\etc\\passwd", true, true},
-        {"\\\\server\\share\\x", true, true},
-        {"C:\\x", true, false},
-        {"C:x", true, false},
-        {"a\\b:stream", true, false},
-        {"man\\perl::Module.3pm", true, false},
-        {"\\\\\\", true, true},
-        {"", true, true},
-        {"a\\...\\x", true, false}, // Windows drops trailing dots: "..." climbs there
-        {"a\\.. \\x", true, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsUnsafeEntryName(c.name, true), c.unsafe);
-        EXPECT_EQ(IsUnsafeEntryName(c.name, false), c.elsewhere);
-    }
-}

@@ -2,6 +2,7 @@
 // progress values taken on the window thread in exact order, and the ways an
 // extraction ends early (a failing entry, a name leading outside, no destination).
 #include "PeerArchives.h"
+#include "keel/SafePath.h"
 
 using namespace rig;
 using ziptest::TEntrySpec;

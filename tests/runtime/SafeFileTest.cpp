@@ -307,6 +307,46 @@ TEST(SafePath, RefusedPathsAndWindowsNames)
     EXPECT_EQ(keel::SplitRelativePath(longest, false).Refusal, "");
 }
 
+TEST(SafePath, NamesThatLeaveTheDestination)
+{
+    const struct {
+        const char* name;
+        bool unsafe;    // with Windows names
+        bool elsewhere; // where ':' is a letter and only ".." climbs
+    } cases[] = {
+        {"a.txt", false, false},
+        {"a\\b\\c.txt", false, false},
+        {"a..b", false, false},
+        {".hidden", false, false},
+        {"a\\.\\b", false, false},
+        {"..", true, true},
+        {"..\\evil", true, true},
+        {"a\\..\\..\\evil", true, true},
+        {"a\\..", true, true},
+        {"\\etc\\passwd", true, true},
+        {"\\\\server\\share\\x", true, true},
+        {"C:\\x", true, false},
+        {"C:x", true, false},
+        {"a\\b:stream", true, false},
+        {"man\\perl::Module.3pm", true, false},
+        {"\\\\\\", true, true},
+        {"", true, true},
+        {"a\\...\\x", true, false}, // Windows drops trailing dots: "..." climbs there
+        {"a\\.. \\x", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // an empty name is no escape, but it names no file either
+        const auto refused = [&](bool windows) {
+            const keel::TRelativePath split = keel::SplitRelativePath(c.name, windows);
+            EXPECT_EQ(split.Escapes, *c.name != 0 && !split.Refusal.empty()) << split.Refusal;
+            return !split.Refusal.empty();
+        };
+        EXPECT_EQ(refused(true), c.unsafe);
+        EXPECT_EQ(refused(false), c.elsewhere);
+    }
+}
+
 TEST(SafeFile, ManyFilesInFewFolders)
 {
     const fs::path d = FreshDir("many");
