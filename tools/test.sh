@@ -4,12 +4,38 @@
 # ThreadSanitizer, the fuzz run, the Windows cross-build and its programs under
 # wine. Stops at the first failure. QUILLON_BUILD names another build folder
 # prefix (default build).
+#   --quick  only the unit tests of the portable code, in $QUILLON_BUILD-quick:
+#            no desktop toolkit, peer programs, sanitizers, fuzzing or wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ensure-packages.sh
 
+case "${1-}" in
+"") ;;
+--quick)
+    # The compiler, CMake, Ninja and GoogleTest; zlib1g-dev because the decoder's,
+    # element's and command line's tests write their deflate streams with zlib; zip
+    # because the build zips the archive that unzipdemo carries, which the apps'
+    # tests open.
+    ensure_packages cmake ninja-build g++ libgtest-dev zlib1g-dev zip
+    build=${QUILLON_BUILD:-build}-quick
+    # -O2 as in the normal build, without its debug information: a quarter less to compile
+    configure_build "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DZIP_GUI=OFF -DZIP_BENCH=OFF -DZIP_SANITIZE=
+    cmake --build "$build" -j2
+    # the tests labelled peers compare with zip, unzip, 7z, bsdtar or python3
+    ctest --test-dir "$build" --output-on-failure -j2 -LE peers
+    echo "quick lane passed in ${SECONDS}s"
+    exit 0
+    ;;
+*)
+    echo "usage: tools/test.sh [--quick]" >&2
+    exit 3
+    ;;
+esac
+
 # Everything the builds, tests, peers, fuzzing, benchmarks and the cross-build need.
-# Add new packages here.
+# Add new packages here (and to the quick lane's few above if its unit tests need them).
 Packages=(
     cmake ninja-build g++ libgtest-dev
     zip unzip p7zip-full libarchive-tools python3
