@@ -2,25 +2,7 @@
 #include "ExtractToFile.h"
 
 #include "keel/FileSystem.h"
-
-int32_t ZipExtractToFile(keel::TStream* in, keel::TDestination& destination, std::string_view name,
-                         const TZipRec& entry, std::string* reason, const keel::TStopFlag* stop) noexcept
-{
-    keel::TSafeFile file(destination, name, stop);
-    int32_t rc = ZipOk;
-    if (file.Status() == keel::TWriteStatus::Ok)
-        rc = ZipExtractEntry(in, &file, entry);
-    // only a complete, checked file is put in place; otherwise its temporary file goes
-    if (rc == ZipOk && !file.Commit())
-        rc = ZipErrWrite;
-    if (file.Status() != keel::TWriteStatus::Ok) {
-        if (rc == ZipOk || rc == ZipErrWrite)
-            rc = file.Status() == keel::TWriteStatus::Refused ? ZipErrRefused : ZipErrWrite;
-        if (reason)
-            *reason = file.Reason();
-    }
-    return rc;
-}
+#include "keel/SafeFile.h"
 
 int32_t ZipExtractToFile(keel::TStream* in, std::string_view target, int64_t headerOffset) noexcept
 {

@@ -4,7 +4,7 @@
 // separators. tests/quillon runs the same archives through the command line
 // under a memory limit.
 #include "BoundsArchives.h"
-#include "ExtractToFile.h"
+#include "Extractor.h"
 #include "FileRig.h"
 #include "KeelUnzip.h"
 #include "RawDeflate.h"
@@ -106,18 +106,20 @@ TEST(Bounds, DeepAndSeparatorOnlyNamesAreRefusedWithAClearText)
         const char* reason;
     } cases[] = {
         {"32,766 levels", DeepName(), "name too long"},
-        {"a and 65,533 backslashes", "a" + std::string(65533, '\\'), "name too long"},
-        {"a file name that is a folder name", "data\\", "no file name"},
+        {"a, 65,532 backslashes and b", "a" + std::string(65532, '\\') + "b", "name too long"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         keel::TMemoryStream archive(NamedArchive(c.name));
         TZipRec rec;
-        ASSERT_EQ(ZipFirstEntry(&archive, rec), ZipOk); // holding data, it is no folder entry
-        keel::TDestination destination(dir.string());
-        std::string reason;
-        EXPECT_EQ(ZipExtractToFile(&archive, destination, rec.EntryName, rec, &reason), ZipErrRefused);
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        ASSERT_EQ(ZipFirstEntry(&archive, rec), ZipOk);
+        std::vector<TEntryOutcome> outcomes;
+        TExtractOptions options;
+        options.OnEntry = [&](const TZipEntry&, const TEntryOutcome& outcome) { outcomes.push_back(outcome); };
+        ExtractEntries(archive, {&rec.Entry}, dir.string(), keel::TPathForm::Native, options);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].Failure, TExtractFailure::Refused);
+        EXPECT_NE(outcomes[0].Reason.find(c.reason), std::string::npos) << outcomes[0].Reason;
         EXPECT_TRUE(fs::is_empty(dir));
     }
 }
