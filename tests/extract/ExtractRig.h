@@ -14,28 +14,8 @@ namespace xrig {
 constexpr uint32_t Noon = 0x5A8C6000;
 constexpr uint32_t Minute = 0x20;
 
-// A stored entry written on Unix with the given file mode (type and permission bits).
-inline ziptest::TEntrySpec UnixEntry(std::string name, std::string_view content, uint32_t mode,
-                                     uint32_t dosDateTime = Noon)
-{
-    ziptest::TEntrySpec e;
-    e.Name = std::move(name);
-    e.Data = ziptest::Bytes(content);
-    e.MadeBy = 3 << 8 | 30;
-    e.ExternalAttr = mode << 16;
-    e.DosDateTime = dosDateTime;
-    return e;
-}
-
-// A stored entry whose data do not match its CRC.
-inline ziptest::TEntrySpec DamagedEntry(std::string name)
-{
-    ziptest::TEntrySpec e;
-    e.Name = std::move(name);
-    e.Data = ziptest::Bytes("bad");
-    e.Plain = ziptest::Bytes("BAD");
-    return e;
-}
+using ziptest::DamagedEntry;
+using ziptest::UnixEntry;
 
 struct TWalk {
     std::vector<TZipEntry> Entries;

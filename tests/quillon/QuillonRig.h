@@ -66,25 +66,7 @@ inline std::map<std::string, std::string> Attributes(const fs::path& root)
     return attributes;
 }
 
-// A stored entry written on Unix with the given file mode (type and permissions).
-inline ziptest::TEntrySpec UnixEntry(std::string name, std::string_view content, uint32_t mode)
-{
-    ziptest::TEntrySpec e;
-    e.Name = std::move(name);
-    e.Data = ziptest::Bytes(content);
-    e.MadeBy = 3 << 8 | 30;
-    e.ExternalAttr = mode << 16;
-    return e;
-}
-
-// A stored entry whose data does not match its CRC.
-inline ziptest::TEntrySpec DamagedEntry(std::string name)
-{
-    ziptest::TEntrySpec e;
-    e.Name = std::move(name);
-    e.Data = ziptest::Bytes("bad");
-    e.Plain = ziptest::Bytes("BAD");
-    return e;
-}
+using ziptest::DamagedEntry;
+using ziptest::UnixEntry;
 
 } // namespace qrig

@@ -38,19 +38,43 @@ inline void PutBytes(std::vector<uint8_t>& out, std::string_view s)
 
 struct TEntrySpec {
     std::string Name;
-    std::vector<uint8_t> Data;        // the bytes stored after the local header
-    std::vector<uint8_t> Plain;       // the uncompressed bytes (for CRC and size); Data when Method 0
+    std::vector<uint8_t> Data;  // the bytes stored after the local header
+    std::vector<uint8_t> Plain; // the uncompressed bytes (for CRC and size); Data when Method 0
     uint16_t Method = 0;
     uint16_t Flags = 0;
-    bool SizesInLocalHeader = true;   // false: zeros there (as with flag bit 3)
-    bool Descriptor = false;          // append a data descriptor after the data
-    bool DescriptorSignature = true;  // the descriptor starts with 50 4B 07 08
+    bool SizesInLocalHeader = true;  // false: zeros there (as with flag bit 3)
+    bool Descriptor = false;         // append a data descriptor after the data
+    bool DescriptorSignature = true; // the descriptor starts with 50 4B 07 08
     uint16_t MadeBy = 20;
     uint32_t ExternalAttr = 0;
     uint32_t DosDateTime = 0x5A8C6000; // 2025-04-12 12:00:00
     std::string Comment;
     std::vector<uint8_t> Extra;
 };
+
+// A stored entry written on Unix with the given file mode (type and permission
+// bits), dated `dosDateTime` (DOS form, local time).
+inline TEntrySpec UnixEntry(std::string name, std::string_view content, uint32_t mode,
+                            uint32_t dosDateTime = 0x5A8C6000)
+{
+    TEntrySpec e;
+    e.Name = std::move(name);
+    e.Data = Bytes(content);
+    e.MadeBy = 3 << 8 | 30;
+    e.ExternalAttr = mode << 16;
+    e.DosDateTime = dosDateTime;
+    return e;
+}
+
+// A stored entry whose data do not match its CRC.
+inline TEntrySpec DamagedEntry(std::string name)
+{
+    TEntrySpec e;
+    e.Name = std::move(name);
+    e.Data = Bytes("bad");
+    e.Plain = Bytes("BAD");
+    return e;
+}
 
 class TZipBuilder {
 public:

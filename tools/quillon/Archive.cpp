@@ -71,11 +71,6 @@ size_t TArchive::FileCount() const
     return count;
 }
 
-int32_t DecodeEntry(keel::TStream& in, const TZipEntry& entry, keel::TStream& out)
-{
-    return ZipExtractEntry(&in, &out, entry);
-}
-
 std::unique_ptr<keel::TFileStream> TArchive::OpenAgain() const
 {
     auto stream = std::make_unique<keel::TFileStream>(Path, keel::TFileMode::OpenRead, keel::TPathForm::Native);

@@ -37,6 +37,3 @@ private:
     std::vector<std::unique_ptr<keel::TFileStream>> More;
     std::vector<keel::TStream*> All;
 };
-
-// Decodes the entry's data from `in` (the archive) into out; the decoder's result code.
-int32_t DecodeEntry(keel::TStream& in, const TZipEntry& entry, keel::TStream& out);

@@ -22,7 +22,7 @@ int RunPrint(const TArgs& args)
     for (const TZipEntry& e : archive.Entries) {
         if (!filter.Picks(e.Name) || e.IsFolder())
             continue;
-        const int32_t rc = DecodeEntry(*archive.Stream, e, out);
+        const int32_t rc = ZipExtractEntry(archive.Stream.get(), &out, e);
         if (out.Error != 0) {
             ReportError("cannot write the output: " + SystemReason(out.Error));
             return ExitFailed;

@@ -31,7 +31,7 @@ int RunTest(const TArgs& args)
         files.size(), static_cast<unsigned>(inputs.Count()),
         [&](size_t i, unsigned worker) {
             TCountingSink sink;
-            results[i] = DecodeEntry(inputs[worker], *files[i], sink);
+            results[i] = ZipExtractEntry(&inputs[worker], &sink, *files[i]);
         },
         [&](size_t i) {
             if (results[i] != ZipOk) {
