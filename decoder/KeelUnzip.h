@@ -133,10 +133,11 @@ inline int64_t AddSizes(int64_t total, int64_t size) noexcept
 
 // How EscapeName shows the bytes that must not reach a screen raw.
 enum class TNameNotation : uint8_t {
-    // Control bytes (CR, LF, tab, ESC, ...) in caret notation ("^J"), C1 controls in
-    // UTF-8 (C2 80 to C2 9F) as "^~" and the letter of their 7-bit form (U+009B,
-    // CSI, is "^~["), '^' itself doubled: reversible (UnescapeName), for the lists
-    // of the element, whose items are looked up again by the text shown.
+    // Control bytes (CR, LF, tab, ESC, ...) in caret notation ("^J"), C1 controls of
+    // a UTF-8 name (C2 80 to C2 9F) as "^~" and the letter of their 7-bit form
+    // (U+009B, CSI, is "^~["), a '^' doubled only where it would start an escape
+    // ("a^b" stays, "^A" is "^^A"): reversible (UnescapeName), for the lists of the
+    // element, whose items are looked up again by the text shown.
     Caret,
     // Tab, LF and CR as \t, \n and \r, other control bytes as \xHH, a C1 control in
     // UTF-8 as its two bytes \xc2\xHH: the terminal's usual form, for the command line.
@@ -145,6 +146,7 @@ enum class TNameNotation : uint8_t {
 
 // An entry name for display: every control byte escaped in the notation given,
 // every other byte as it is; so a name never splits a row or reaches a terminal
-// raw. A single byte 80 to 9F is no control: in code page 437 names it is a letter.
+// raw. A single byte 80 to 9F is no control, nor is C2 followed by one in a name that
+// is not UTF-8 as a whole: in code page 437 names they are letters.
 std::string EscapeName(std::string_view name, TNameNotation notation = TNameNotation::Caret);
 std::string UnescapeName(std::string_view shown);

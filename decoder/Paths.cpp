@@ -36,13 +36,43 @@ bool IsControl(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
+// Whether the text is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        uint32_t code = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        static constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // A C1 control (U+0080 to U+009F) in UTF-8: C2 followed by 80 to 9F. A terminal
-// takes U+009B as CSI, the start of an escape sequence. A single byte 80 to 9F is
-// no control: in code page 437 names it is a letter (80 is C cedilla).
+// takes U+009B as CSI, the start of an escape sequence.
 bool IsC1Control(std::string_view text, size_t at)
 {
     return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xC2 &&
            (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80;
+}
+
+// Whether a '^' shown before this byte would read as the start of an escape: a
+// control (its escape starts with '^'), '^' itself, a letter of caret notation
+// (@, A to Z, [ \ ] ^ _ and ?) or the '~' of a C1 escape.
+bool StartsEscapeAfterCaret(unsigned char next)
+{
+    return IsControl(next) || (next >= 0x40 && next <= 0x5F) || next == '?' || next == '~';
 }
 
 } // namespace
@@ -51,6 +81,9 @@ std::string EscapeName(std::string_view name, TNameNotation notation)
 {
     static const char Hex[] = "0123456789abcdef";
     const bool caret = notation == TNameNotation::Caret;
+    // A terminal decodes C2 9B as CSI whatever surrounds it; a window shows a name
+    // that is not UTF-8 in code page 437, where C2 and 9B are two letters.
+    const bool c1 = !caret || IsUtf8(name);
     std::string shown;
     shown.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
@@ -66,7 +99,7 @@ std::string EscapeName(std::string_view name, TNameNotation notation)
                 shown += Hex[c >> 4];
                 shown += Hex[c & 15];
             }
-        } else if (IsC1Control(name, i)) {
+        } else if (c1 && IsC1Control(name, i)) {
             const auto second = static_cast<unsigned char>(name[++i]);
             if (caret) { // the letter of the control's 7-bit form after "^~": CSI (ESC [) is ^~[
                 shown += "^~";
@@ -76,8 +109,9 @@ std::string EscapeName(std::string_view name, TNameNotation notation)
                 shown += Hex[second >> 4];
                 shown += Hex[second & 15];
             }
-        } else if (c == '^' && caret) {
-            shown += "^^";
+        } else if (c == '^' && caret && i + 1 < name.size() &&
+                   StartsEscapeAfterCaret(static_cast<unsigned char>(name[i + 1]))) {
+            shown += "^^"; // doubled only where it would start an escape
         } else {
             shown += name[i];
         }

@@ -360,7 +360,9 @@ TEST(Paths, EscapedNamesRoundTrip)
         {"plain", "docs\\a.txt", "docs\\a.txt"},
         {"tab, CR, LF", "a\tb\r\nc", "a^Ib^M^Jc"},
         {"ESC and DEL", "\x1b[31m\x7f", "^[[31m^?"},
-        {"caret doubled", "x^y^^", "x^^y^^^^"},
+        {"a caret before a plain letter stays", "a^b.txt", "a^b.txt"},
+        {"a caret that would start an escape is doubled", "x^A^^", "x^^A^^^"},
+        {"a caret before a control", "^\n", "^^^J"},
         {"C1 CSI in UTF-8",
          "a\xc2\x9b"
          "2J",
@@ -369,6 +371,7 @@ TEST(Paths, EscapedNamesRoundTrip)
         {"UTF-8 letters after C1 stay (U+00A0, U+00E9)", "\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
         {"code page 437 letters 80 to 9F stay (C cedilla, u umlaut)", "\x80\x81\x9f.txt", "\x80\x81\x9f.txt"},
         {"a lone C2 at the end", "a\xc2", "a\xc2"},
+        {"C2 80 in a name that is not UTF-8 (code page 437 letters)", "\xc2\x80\xff.txt", "\xc2\x80\xff.txt"},
         {"the escape's own text", "^~[", "^^~["},
     };
     for (const auto& c : cases) {
@@ -378,4 +381,13 @@ TEST(Paths, EscapedNamesRoundTrip)
     }
     // a '^' that starts no escape stands for itself, as a user may type it
     EXPECT_EQ(UnescapeName("a^b^~z"), "a^b^~z");
+    EXPECT_EQ(UnescapeName("a^^b"), "a^b");
+}
+
+// The terminal's form: a terminal decodes C2 9B as CSI whatever bytes surround it,
+// so a C1 control is escaped in any name; a caret is a plain letter there.
+TEST(Paths, TerminalNamesEscapeEveryControl)
+{
+    EXPECT_EQ(EscapeName("a\tb\x1b[2J^", TNameNotation::Backslash), "a\\tb\\x1b[2J^");
+    EXPECT_EQ(EscapeName("\x80\xc2\x9b" "2J", TNameNotation::Backslash), "\x80\\xc2\\x9b" "2J");
 }
