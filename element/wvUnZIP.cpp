@@ -47,8 +47,30 @@ constexpr TErrorText ErrorTexts[] = {
 };
 static_assert(std::size(ErrorTexts) == 20);
 
+// What the decoder's code of an entry means for that entry, in words.
+std::string DataReason(int32_t code, const TZipEntry& entry)
+{
+    switch (code) {
+    case ZipErrMethod:
+        return "method " + std::to_string(entry.Method) + " (" + ZipMethodName(entry.Method) + ") cannot be read";
+    case ZipErrEncrypted:
+        return "the entry is encrypted; encrypted entries cannot be read yet";
+    case ZipErrCrc:
+        return "its data do not match their checksum (CRC): the archive is damaged";
+    case ZipErrData:
+    case ZipErrCentral:
+        return "its data are damaged";
+    case ZipErrInput:
+        return "the archive ends before the entry's data do";
+    case ZipErrMemory:
+        return "out of memory";
+    default:
+        return {};
+    }
+}
+
 // The text of a failure about one entry: the code's text, the entry's name (escaped)
-// and, for a write failure or a refused path, the reason ("No space left on device").
+// and the reason ("No space left on device", "method 12 (bzip2) cannot be read").
 std::string EntryFailureText(int32_t code, std::string_view name, std::string_view reason)
 {
     std::string text(UnZipErrorText(code));
@@ -62,6 +84,14 @@ std::string EntryFailureText(int32_t code, std::string_view name, std::string_vi
         text += reason;
     }
     return text;
+}
+
+// A destination folder as the user reads it: the system's separators, none at the end.
+std::string ShownFolder(std::string_view folder)
+{
+    if (folder.size() > 1 && folder.back() == '\\')
+        folder.remove_suffix(1);
+    return EscapeName(keel::NativePath(folder));
 }
 
 // Marks a listing as running for as long as it lives.
@@ -129,7 +159,7 @@ private:
 
 // The element's result code of an entry that the extractor did not write, and
 // the words that go with it.
-int32_t ElementCode(const TEntryOutcome& outcome, std::string& reason)
+int32_t ElementCode(const TZipEntry& entry, const TEntryOutcome& outcome, std::string& reason)
 {
     reason = outcome.Reason;
     switch (outcome.Failure) {
@@ -141,6 +171,7 @@ int32_t ElementCode(const TEntryOutcome& outcome, std::string& reason)
         reason = "a folder of that name is in the way";
         return ZipErrWrite;
     case TExtractFailure::Data:
+        reason = DataReason(outcome.Code, entry);
         return outcome.Code;
     default:
         return ZipErrWrite;
@@ -162,6 +193,7 @@ std::string_view UnZipErrorText(int32_t code)
 TWVUnZip::TWVUnZip() : OwnedStream(std::make_unique<keel::TMemoryStream>())
 {
     ZipStream = OwnedStream.get();
+    ByteBox->Owner = this;
 }
 
 TWVUnZip::~TWVUnZip()
@@ -169,9 +201,11 @@ TWVUnZip::~TWVUnZip()
     // A worker waiting for the window thread to take a progress value gives up on
     // the stop request, so this join cannot wait for the window thread itself.
     Worker.RequestStop();
+    Cancel.Request(); // the extractor looks at this one
     if (keel::TApplication* app = keel::TApplication::Instance())
         app->WakeSenders();
     Worker.Join();
+    ByteBox->Owner = nullptr;
 }
 
 void TWVUnZip::SetStream(std::unique_ptr<keel::TStream> stream)
@@ -181,6 +215,7 @@ void TWVUnZip::SetStream(std::unique_ptr<keel::TStream> stream)
     const std::unique_ptr<keel::TStream> previous = std::move(SettingStream); // released on return
     SettingStream = std::move(stream);
     HoldArchive(SettingStream.get());
+    ArchiveGiven = SettingStream != nullptr;
     if (!StartLoadRegistered) {
         StartLoadRegistered = true;
         RegisterStart([this] { StartLoad(); });
@@ -201,6 +236,67 @@ void TWVUnZip::SendError(int32_t code, std::string_view detail)
     std::string text(UnZipErrorText(code));
     text += detail;
     onError.SendText(text);
+}
+
+std::string TWVUnZip::ArchiveFailure(int32_t code)
+{
+    std::string why;
+    const int64_t size = ZipStream->Size();
+    if (!ArchiveGiven) {
+        why = "no archive is loaded";
+    } else if (code == ZipErrNoEndRecord) {
+        char head[4] = {};
+        ZipStream->Seek(0);
+        const bool local = ZipStream->Read(head, 4) == 4 && std::string_view(head, 4) == "PK\x03\x04";
+        if (!ArchiveOpened)
+            why = ZipName.empty()               ? "no file name was given"
+                  : keel::FolderExists(ZipName) ? "it is a folder"
+                  : !keel::FileExists(ZipName)  ? "no such file"
+                                                : "the file cannot be opened for reading";
+        else if (size == 0)
+            why = "the file is empty";
+        else if (local)
+            why = "the end of the archive is missing: the file is cut short";
+        else
+            why = "not a ZIP archive";
+    } else if (code == ZipErrNoEntry) {
+        why = "the archive holds no files";
+    } else if (code == ZipErrCentral) {
+        why = "the archive's central directory is damaged";
+    }
+    std::string text(UnZipErrorText(code));
+    if (Mode == TUnZipMode::Folder && !ZipName.empty()) {
+        text += ": ";
+        text += EscapeName(ZipName);
+    }
+    if (!why.empty()) {
+        text += ": ";
+        text += why;
+    }
+    return text;
+}
+
+void TWVUnZip::ClearViewer()
+{
+    keel::TMemoryStream empty;
+    onStream.Send(core::TData::FromStream(&empty));
+}
+
+void TWVUnZip::ClearListing()
+{
+    FolderList.Clear();
+    FolderSet.clear();
+    FileCount = 0;
+    FolderCount = 0;
+    AllSize = 0;
+    AllCompressSize = 0;
+    Ratio = 0;
+    StatusText.clear();
+    PartShown = false;
+    onLoadZIP.SendText("");
+    onAllInfo.SendText("");
+    onStatusInfo.SendText("");
+    ClearViewer();
 }
 
 bool TWVUnZip::RefuseWhileBusy()
@@ -248,12 +344,22 @@ keel::TStream* TWVUnZip::ReadStreamInput(core::TData& request)
 
 void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
 {
+    // A file picked during an extraction opens when it ends: the archive held stays
+    // whole meanwhile, and what the path box shows is what will be held.
+    keel::TApplication* app = keel::TApplication::Instance();
+    if (Mode == TUnZipMode::Folder && IsExtracting() && !Listing && app != nullptr && app->IsUiThread()) {
+        PendingLoad = ZIPFile.Read(value);
+        HasPendingLoad = true;
+        ShowPartNote("An extraction is running: " + EscapeName(PendingLoad) + " opens when it ends.");
+        return;
+    }
     if (RefuseWhileBusy())
         return;
     if (Mode == TUnZipMode::Folder) {
         ZipName = ZIPFile.Read(value);
         // a missing file opens as an empty stream and fails the test below
         auto file = std::make_unique<keel::TFileStream>(ZipName, keel::TFileMode::OpenRead);
+        ArchiveOpened = file->IsOpen();
         ZipStream = file.get();
         OwnedStream = std::move(file); // closes the file held before
     } else {
@@ -263,11 +369,18 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
             return;
         }
         HoldArchive(stream);
+        ArchiveOpened = true;
     }
 
+    ArchiveGiven = true;
     ZipStream->Seek(0);
-    if (const int32_t rc = ZipFirstEntry(ZipStream, Entry); rc != ZipOk) {
-        SendError(rc);
+    const int32_t rc = ZipFirstEntry(ZipStream, Entry);
+    if (rc != ZipOk) {
+        // What the receivers show belongs to the archive held before: they clear it,
+        // so that nothing shown and no request acts on an archive no longer held.
+        if (onLoadZIP.IsLinked())
+            ClearListing();
+        onError.SendText(ArchiveFailure(rc));
         return;
     }
     if (!onLoadZIP.IsLinked())
@@ -280,23 +393,32 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     onLoadZIP.SendText("");
     onAllInfo.SendText("");
     onStatusInfo.SendText("");
+    ClearViewer();
+    PartShown = false;
     std::string names;
     std::string details;
-    ListArchive(names, details);
+    const int32_t end = ListArchive(names, details);
     onLoadZIP.Send(core::TData::FromText(std::move(names)));
     // Each receiver of a list takes tens of milliseconds with 65,000 lines: the
     // window answers between the two.
-    if (keel::TApplication* app = keel::TApplication::Instance(); app != nullptr && app->IsUiThread())
+    if (app != nullptr && app->IsUiThread())
         app->ProcessMessages();
     onAllInfo.Send(core::TData::FromText(std::move(details)));
-    if (onStatusInfo.IsLinked()) {
-        StatusText = FormatSummary(FolderCount, FileCount, AllSize, AllCompressSize, ZipName, Ratio);
+    StatusText = FormatSummary(FolderCount, FileCount, AllSize, AllCompressSize, ZipName, Ratio);
+    if (end != ZipErrNoEntry) {
+        // The walk stopped at a damaged header: what came before it is listed, and
+        // the user is told that the rest is missing.
+        const std::string listed = std::to_string(FileCount) + (FileCount == 1 ? " file" : " files");
+        onError.SendText(std::string(UnZipErrorText(ZipErrCentral)) +
+                         ": the archive's central directory is damaged after " + listed +
+                         "; the entries after them are not listed");
+        ShowPartNote("Damaged directory: only the first " + listed + " are listed.");
+    } else if (onStatusInfo.IsLinked()) {
         onStatusInfo.SendText(StatusText);
-        PartShown = false;
     }
 }
 
-void TWVUnZip::ListArchive(std::string& names, std::string& details)
+int32_t TWVUnZip::ListArchive(std::string& names, std::string& details)
 {
     FolderList.Clear();
     FolderSet.clear();
@@ -308,9 +430,10 @@ void TWVUnZip::ListArchive(std::string& names, std::string& details)
     onStateMarquee.SendInt(1);
     keel::TApplication* app = keel::TApplication::Instance();
     ZipStream->Seek(0);
-    // Any non-zero code ends the walk: the end of the directory and a damaged
-    // header alike; what was listed until then stands.
-    for (int32_t rc = ZipFirstEntry(ZipStream, Entry); rc == ZipOk; rc = ZipNextEntry(Entry)) {
+    // Any non-zero code ends the walk: the end of the directory (ZipErrNoEntry) or a
+    // damaged header; what was listed until then stands.
+    int32_t rc = ZipFirstEntry(ZipStream, Entry);
+    for (; rc == ZipOk; rc = ZipNextEntry(Entry)) {
         // a folder entry that holds data is no file: extraction makes the folder and checks them
         if (IsFolderName(Entry.EntryName))
             continue;
@@ -331,6 +454,7 @@ void TWVUnZip::ListArchive(std::string& names, std::string& details)
         details += "\r\n";
     }
     onStateMarquee.SendInt(0);
+    return rc;
 }
 
 // ---- doUnZipFile ------------------------------------------------------------------------------------
@@ -348,7 +472,8 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
         lookup = ZipFindEntry(ZipStream, name, found);
     if (const int32_t rc = ZipFirstEntry(ZipStream, Entry); rc != ZipOk) {
         ShowPartNote({});
-        SendError(rc);
+        ClearViewer();
+        onError.SendText(ArchiveFailure(rc));
         return;
     }
     if (lookup != ZipOk)
@@ -361,6 +486,7 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
     int32_t rc = ZipExtractEntry(ZipStream, &sink, found);
     if (sink.OutOfMemory()) {
         ShowPartNote({});
+        ClearViewer();
         onError.SendText(EntryFailureText(ZipErrMemory, found.EntryName,
                                           "out of memory with " + FormatSize(memory.Size()) + " of it held"));
         return;
@@ -371,11 +497,9 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
         rc = ZipOk;
     if (rc != ZipOk) {
         ShowPartNote({});
-        // so that a viewer does not go on showing another entry's content; the texts
-        // that end in a blank name the entry
-        const std::string_view text = UnZipErrorText(rc);
-        onError.SendText(!text.empty() && text.back() == ' ' ? EntryFailureText(rc, found.EntryName, {})
-                                                             : std::string(text));
+        // so that a viewer does not go on showing another entry's content
+        ClearViewer();
+        onError.SendText(EntryFailureText(rc, found.EntryName, DataReason(rc, found.Entry)));
         return;
     }
     onStream.Send(core::TData::FromStream(&memory));
@@ -399,6 +523,12 @@ void TWVUnZip::ShowPartNote(std::string_view note)
 }
 
 // ---- doUnZipAll and its worker ------------------------------------------------------------------------
+
+void TWVUnZip::doCancel(core::TData&, uint16_t)
+{
+    if (IsExtracting())
+        Cancel.Request();
+}
 
 void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
 {
@@ -426,70 +556,128 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
         SendError(UnZipErrBusy); // a receiver of onProgresMax started one
         return;
     }
+    // An archive that fails its test is named with the reason, and no folder is made for it.
+    {
+        TZipRec probe;
+        probe.ReturnFolders = true; // an archive of folders only makes them
+        ZipStream->Seek(0);
+        const int32_t rc = ZipFirstEntry(ZipStream, probe);
+        ZipCloseEntries(probe);
+        if (rc != ZipOk) {
+            onError.SendText(ArchiveFailure(rc));
+            return;
+        }
+    }
 
     // An empty destination is refused rather than taken as the current folder.
     if (!folder.empty())
         CreateFolderPath(std::string_view(folder).substr(0, folder.size() - 1));
     if (folder.empty() || !keel::FolderExists(folder)) {
-        SendError(UnZipErrNoFolder);
+        SendError(UnZipErrNoFolder,
+                  folder.empty() ? ": no folder was given" : ": " + ShownFolder(folder) + " cannot be made");
         return;
     }
+    Cancel.Clear();
     Extracting.store(true, std::memory_order_release);
     HandedOver.store(false, std::memory_order_release);
+    onExtracting.SendInt(1);
+    onByteProgresMax.SendInt(ByteProgressScale);
     Worker.Start([this](const keel::TStopFlag& stop) { ExtractAll(stop); });
 }
 
-void TWVUnZip::SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop, bool last)
+void TWVUnZip::OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop)
 {
-    // After the last value has been taken, the worker only returns (see doUnZipAll).
-    const auto deliver = [this, &event, &value, last] {
-        event.Send(value);
-        if (last)
-            HandedOver.store(true, std::memory_order_release);
-    };
     keel::TApplication* app = keel::TApplication::Instance();
     if (app == nullptr) {
-        deliver();
+        call();
         return;
     }
-    // Waits until the window thread has taken the value; gives up on a stop request.
-    app->SendToUiThread(deliver, &stop);
+    // Waits until the window thread has run it; gives up on a stop request.
+    app->SendToUiThread(call, &stop);
+}
+
+void TWVUnZip::SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop)
+{
+    OnWindowThread([&event, &value] { event.Send(value); }, stop);
+}
+
+void TWVUnZip::PostByteProgress(int32_t value)
+{
+    keel::TApplication* app = keel::TApplication::Instance();
+    if (app == nullptr) {
+        onByteProgress.SendInt(value);
+        return;
+    }
+    ByteBox->Value.store(value, std::memory_order_relaxed);
+    if (ByteBox->Posted.exchange(true, std::memory_order_acq_rel))
+        return; // the call on its way takes the latest value
+    // Calls run in the order posted: this one comes before the worker's last values.
+    app->Post([box = ByteBox] {
+        box->Posted.store(false, std::memory_order_release);
+        if (box->Owner != nullptr)
+            box->Owner->onByteProgress.SendInt(box->Value.load(std::memory_order_relaxed));
+    });
 }
 
 void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
 {
     ZipStream->Seek(0);
     // The worker's own walk (Entry belongs to the window thread), folder entries
-    // included; a walk that ends on anything but the end of the directory (no
-    // archive, a damaged header) has not reached every entry.
+    // included; a walk that ends on anything but the end of the directory (a
+    // damaged header) has not reached every entry.
     std::vector<TZipEntry> entries;
     TZipRec rec;
     rec.ReturnFolders = true;
-    int32_t rc = ZipFirstEntry(ZipStream, rec);
-    for (; rc == ZipOk && !stop.Requested(); rc = ZipNextEntry(rec))
+    int32_t walk = ZipFirstEntry(ZipStream, rec);
+    for (; walk == ZipOk && !stop.Requested() && !Cancel.Requested(); walk = ZipNextEntry(rec))
         entries.push_back(std::move(rec.Entry));
     ZipCloseEntries(rec);
     std::vector<const TZipEntry*> order;
     order.reserve(entries.size());
-    for (const TZipEntry& e : entries)
+    int64_t total = 0;
+    for (const TZipEntry& e : entries) {
         order.push_back(&e);
+        total = AddSizes(total, e.IsFolder() ? 0 : e.Size);
+    }
 
     // The extractor writes through one destination: no link in it is followed, a
     // file appears under its name only when complete and checked, and times,
-    // permissions, links inside the folder and empty folders are restored. The
-    // first entry that fails ends the run; what was written before it stays.
+    // permissions, links inside the folder and empty folders are restored. An
+    // entry that fails is counted and the next one goes on; a file already at an
+    // entry's path is kept.
     int32_t written = 0;
-    int32_t failure = ZipOk;
-    std::string failedName;
-    std::string reason;
+    int32_t failed = 0;
+    int32_t kept = 0;
+    std::string firstFailure;
+    int64_t done = 0;
+    int32_t shown = 0; // thousandths of the bytes last sent
     TExtractOptions options;
-    options.KeepGoing = false;
-    options.Stop = &stop;
+    options.KeepGoing = true;
+    options.Overwrite = TOverwrite::Keep;
+    options.Stop = &Cancel;
+    options.OnBytes = [&](int64_t bytes) {
+        done = AddSizes(done, bytes);
+        const auto now = static_cast<int32_t>(total > 0 ? static_cast<double>(std::min(done, total)) /
+                                                              static_cast<double>(total) * ByteProgressScale
+                                                        : 0);
+        if (now != shown) {
+            shown = now;
+            PostByteProgress(now);
+        }
+    };
     options.OnEntry = [&](const TZipEntry& e, const TEntryOutcome& outcome) {
+        if (outcome.Failure == TExtractFailure::Kept) {
+            ++kept;
+            return;
+        }
         if (outcome.Failed()) {
-            failure = ElementCode(outcome, reason);
-            failedName = e.Name;
-            SlashesToBackslashes(failedName);
+            if (++failed == 1) {
+                std::string reason;
+                const int32_t code = ElementCode(e, outcome, reason);
+                std::string name = e.Name;
+                SlashesToBackslashes(name);
+                firstFailure = EntryFailureText(code, name, reason);
+            }
             return;
         }
         if (e.IsFolder())
@@ -498,17 +686,45 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
         SendFromWorker(onProgress, core::TData::FromInt(written), stop);
     };
     const TExtractSummary summary = ExtractEntries(*ZipStream, order, OutFolder, keel::TPathForm::Keel, options);
-    if (summary.FolderFailed) {
-        failure = ZipErrWrite;
-        reason = summary.FolderReason;
-    }
-    if (failure == ZipOk && rc != ZipOk && rc != ZipErrNoEntry && !stop.Requested())
-        failure = rc;
+    if (summary.FolderFailed && ++failed == 1)
+        firstFailure = EntryFailureText(ZipErrWrite, {}, ShownFolder(OutFolder) + ": " + summary.FolderReason);
+    const bool cancelled = Cancel.Requested() && !stop.Requested();
+    if (walk != ZipOk && walk != ZipErrNoEntry && !cancelled && ++failed == 1)
+        firstFailure = std::string(UnZipErrorText(ZipErrCentral)) +
+                       ": the archive's central directory is damaged; the entries after the first " +
+                       std::to_string(entries.size()) + " were not reached";
     Extracting.store(false, std::memory_order_release); // ZipStream is free again
 
     if (stop.Requested())
         return; // the element is going away: nobody to tell
-    if (failure != ZipOk)
-        SendFromWorker(onError, core::TData::FromText(EntryFailureText(failure, failedName, reason)), stop);
-    SendFromWorker(onProgress, core::TData::FromInt(0), stop, true);
+
+    // The end, in words: the failures in the text pane (the first one's text, and
+    // how many more), the counts on the status line.
+    std::string note = cancelled ? "UnZipAll cancelled: " : "UnZipAll: ";
+    note +=
+        std::to_string(written) + (written == 1 ? " file written to " : " files written to ") + ShownFolder(OutFolder);
+    if (kept > 0)
+        note += ", " + std::to_string(kept) + " kept (a file of that name was there)";
+    if (failed > 0)
+        note += ", " + std::to_string(failed) + " failed";
+    note += '.';
+    OnWindowThread(
+        [&] {
+            if (failed > 0)
+                onError.SendText(failed == 1 ? firstFailure
+                                             : firstFailure + " (and " + std::to_string(failed - 1) + " more)");
+            ShowPartNote(note);
+            onProgress.SendInt(0);
+            onByteProgress.SendInt(0);
+            onExtracting.SendInt(0);
+            // After the last value has been taken, the worker only returns (see doUnZipAll).
+            HandedOver.store(true, std::memory_order_release);
+            if (HasPendingLoad) {
+                HasPendingLoad = false;
+                core::TData name = core::TData::FromText(std::move(PendingLoad));
+                PendingLoad.clear();
+                doLoadZip(name, 0);
+            }
+        },
+        stop);
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,9 +29,12 @@ constexpr int32_t UnZipErrBusy = -502;       // a request while the extraction w
 constexpr int32_t UnZipErrListing = -503;    // a request while a listing lets messages through
 constexpr int32_t UnZipErrUnsafePath = -504; // an entry name that would land outside the destination
 
-// The most bytes doUnZipFile puts into the memory stream it sends: enough for
-// any text a text pane shows, and a bounded cost for an entry of any size.
-constexpr int64_t DefaultMaxStreamSize = int64_t{16} << 20;
+// The most bytes doUnZipFile puts into the memory stream it sends: pages of text
+// for a text pane, and a cost of milliseconds for an entry of any size.
+constexpr int64_t DefaultMaxStreamSize = int64_t{1} << 20;
+
+// The scale of onByteProgress: thousandths of the bytes.
+constexpr int32_t ByteProgressScale = 1000;
 
 // The fixed text of a result code; empty for a code without one. The one place
 // where the element's failure texts live.
@@ -63,22 +67,34 @@ public:
     // Extracts the entry named by FileName into a memory stream and sends it on
     // onStream; no more than MaxStreamSize bytes of it.
     void doUnZipFile(core::TData& value, uint16_t index);
-    // Extracts every entry below OutDIR on the worker thread.
+    // Extracts every entry below OutDIR on the worker thread. An entry that fails is
+    // reported and the others are written; files already there are kept.
     void doUnZipAll(core::TData& value, uint16_t index);
-    // Takes an archive (Mode says from where), tests it and lists it.
+    // Takes an archive (Mode says from where), tests it and lists it. During an
+    // extraction a file name (Folder mode) is taken when the extraction ends.
     void doLoadZip(core::TData& value, uint16_t index);
+    // Stops a running extraction at its next buffer; the entry being written leaves
+    // no file. No effect when none runs.
+    void doCancel(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
-    core::TEvent onStream;       // the extracted entry's memory stream, alive while the event lasts
+    // The extracted entry's memory stream, alive while the event lasts. An empty one
+    // when a listing starts and before the failure text of an entry, so that a
+    // viewer never goes on showing what it showed before.
+    core::TEvent onStream;
     core::TEvent onLoadZIP;      // the entry names, each followed by CR LF
     core::TEvent onError;        // a failure text
     core::TEvent onProgress;     // entries written so far by doUnZipAll; 0 when it ends
     core::TEvent onProgresMax;   // FileCount, when doUnZipAll starts
     core::TEvent onStateMarquee; // 1 when a listing starts, 0 when it ends
     core::TEvent onAllInfo;      // the detail lines, each followed by CR LF
-    // The summary line. After doUnZipFile sent only the start of an entry, the same
-    // line led by a note that says so; the next entry shown brings the plain line back.
+    // The summary line. After doUnZipFile sent only the start of an entry, or after
+    // an extraction or a listing cut short, the same line led by a note that says so;
+    // the next entry shown brings the plain line back.
     core::TEvent onStatusInfo;
+    core::TEvent onByteProgresMax; // ByteProgressScale, when doUnZipAll starts
+    core::TEvent onByteProgress;   // thousandths of the bytes written by doUnZipAll; 0 when it ends
+    core::TEvent onExtracting;     // 1 when doUnZipAll's worker starts, 0 once it has sent its last value
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -111,8 +127,22 @@ private:
     std::unique_ptr<keel::TStream> OwnedStream;   // the initial stream or a file opened in Folder mode
     std::unique_ptr<keel::TStream> SettingStream; // the Stream setting's stream
     bool StartLoadRegistered = false;
-    bool Listing = false;                      // a listing runs (it lets messages through)
-    bool PartShown = false;                    // onStatusInfo carries the note of a shortened entry
+    bool Listing = false;        // a listing runs (it lets messages through)
+    bool PartShown = false;      // onStatusInfo carries a note before the summary
+    bool ArchiveOpened = true;   // the file of the archive held could be opened
+    bool ArchiveGiven = false;   // an archive was given (doLoadZip or the Stream setting)
+    bool HasPendingLoad = false; // a file name came during an extraction
+    std::string PendingLoad;     // that name, loaded when the extraction ends
+    keel::TStopFlag Cancel;      // doCancel's request to the worker
+    // The byte progress on its way to the window thread: the worker never waits for
+    // it. The latest value wins; one call at a time is posted. Owner is cleared by
+    // the destructor (both on the window thread), so a late call reaches nobody.
+    struct TByteProgressBox {
+        std::atomic<int32_t> Value{0};
+        std::atomic<bool> Posted{false};
+        TWVUnZip* Owner = nullptr;
+    };
+    std::shared_ptr<TByteProgressBox> ByteBox = std::make_shared<TByteProgressBox>();
     std::unordered_set<std::string> FolderSet; // FolderList's items, for a quick lookup
     keel::TThread Worker;
     std::atomic<bool> Extracting{false};
@@ -122,6 +152,12 @@ private:
 
     // Sends the text of code (followed by detail, if any) on onError.
     void SendError(int32_t code, std::string_view detail = {});
+    // The words of a failed first-entry test of the archive held: what the file is.
+    std::string ArchiveFailure(int32_t code);
+    // Clears what the receivers of the listing show and the listing's state.
+    void ClearListing();
+    // Sends an empty stream on onStream: viewers clear what they show.
+    void ClearViewer();
     // Refuses a request while the worker reads ZipStream or a listing runs: true
     // when it was refused (and the reason sent).
     bool RefuseWhileBusy();
@@ -134,12 +170,17 @@ private:
     void ShowPartNote(std::string_view note);
     // Walks the directory: counts, folders, and the two lists as texts, each line
     // followed by CR LF (entry names; one detail line per name).
-    void ListArchive(std::string& names, std::string& details);
+    // Returns the walk's last code: ZipErrNoEntry at the end of the directory.
+    int32_t ListArchive(std::string& names, std::string& details);
     void StartLoad();
 
     // ---- worker thread ----
     void ExtractAll(const keel::TStopFlag& stop);
-    // Sends value on event from the window thread when there is an application
-    // object (the worker waits until it has been taken), else from this thread.
-    void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop, bool last = false);
+    // Runs call on the window thread when there is an application object (the worker
+    // waits until it has run; a stop request gives up), else on this thread.
+    void OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop);
+    // Sends value on event through OnWindowThread.
+    void SendFromWorker(const core::TEvent& event, core::TData value, const keel::TStopFlag& stop);
+    // Hands the byte progress to the window thread without waiting for it.
+    void PostByteProgress(int32_t value);
 };

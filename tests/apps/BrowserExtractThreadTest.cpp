@@ -99,7 +99,8 @@ TEST_F(TBrowserExtractTest, AFailureDuringExtractionShowsInTheTextPane)
     Choose(archive);
     ExtractAllTo(dir / "out");
     ASSERT_TRUE(WaitForWorker());
-    EXPECT_EQ(Shown(Form->Memo), std::string(UnZipErrorText(ZipErrCrc)) + ": bad.txt");
+    EXPECT_EQ(Shown(Form->Memo), std::string(UnZipErrorText(ZipErrCrc)) +
+                                     ": bad.txt: its data do not match their checksum (CRC): the archive is damaged");
     EXPECT_EQ(apptest::ReadFile(dir / "out" / "good.txt"), "good");
     EXPECT_EQ(ArchiveRow().ProgressBar->Handle()->Position, 0);
 }
@@ -113,17 +114,17 @@ TEST_F(TBrowserExtractTest, AFolderThatCannotBeMadeShowsInTheTextPane)
     Choose(archive);
     ExtractAllTo(dir / "file" / "below");
     ASSERT_TRUE(WaitForWorker());
-    EXPECT_EQ(Shown(Form->Memo), "Not directory exists");
+    EXPECT_EQ(Shown(Form->Memo), "Not directory exists: " + (dir / "file" / "below").string() + " cannot be made");
 }
 
-TEST_F(TBrowserExtractTest, ExtractingBeforeAnyArchiveMakesTheFolderOnly)
+TEST_F(TBrowserExtractTest, ExtractingBeforeAnyArchiveSaysSoAndMakesNothing)
 {
     const auto dir = apptest::ThisTestDir();
     Start();
     ExtractAllTo(dir / "empty");
     ASSERT_TRUE(WaitForWorker());
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "empty"));
-    EXPECT_TRUE(FilesBelow(dir / "empty").empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty"));
+    EXPECT_EQ(Shown(Form->Memo), "Error Accessing file: no archive is loaded");
     EXPECT_EQ(ArchiveRow().ProgressBar->Handle()->Max, 0);
 }
 

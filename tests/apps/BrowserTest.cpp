@@ -232,7 +232,7 @@ TEST_F(TBrowserTest, AnEntryLongerThanTheViewerLimitShowsItsStartAndTheStatusBar
     EXPECT_EQ(Shown(Form->StatusBar), summary);
 }
 
-TEST_F(TBrowserTest, FailuresShowAsTheWholeTextPane)
+TEST_F(TBrowserTest, FailuresShowInTheTextPaneAndAFailedLoadLeavesNothingOfTheOldArchive)
 {
     const auto dir = apptest::ThisTestDir();
     std::string damaged = ziptest::TZipBuilder().Stored("good.txt", "good").Stored("bad.txt", "crc!").BuildString();
@@ -244,18 +244,18 @@ TEST_F(TBrowserTest, FailuresShowAsTheWholeTextPane)
     SelectName(0);
     ASSERT_EQ(Shown(Form->Memo), "good");
     SelectName(1);
-    EXPECT_EQ(Shown(Form->Memo), UnZipErrorText(ZipErrCrc));
+    EXPECT_EQ(Shown(Form->Memo), std::string(UnZipErrorText(ZipErrCrc)) +
+                                     ": bad.txt: its data do not match their checksum (CRC): the archive is damaged");
 
-    // A file that is no archive: the failure alone in the pane, the rest as it was.
+    // A file that is no archive: the path box, the list, the table and the status
+    // line agree that nothing is held, and the pane says why.
     SelectName(0);
-    const auto items = Items(Form->ListBox);
-    const auto rows = Rows(Form->StringTable);
-    const std::string status = Shown(Form->StatusBar);
     Choose(notZip);
-    EXPECT_EQ(Shown(Form->Memo), "Error Accessing file");
-    EXPECT_EQ(Items(Form->ListBox), items);
-    EXPECT_EQ(Rows(Form->StringTable), rows);
-    EXPECT_EQ(Shown(Form->StatusBar), status);
+    EXPECT_EQ(Shown(ArchiveRow().Edit), notZip.string());
+    EXPECT_EQ(Shown(Form->Memo), "Error Accessing file: " + notZip.string() + ": not a ZIP archive");
+    EXPECT_TRUE(Items(Form->ListBox).empty());
+    EXPECT_TRUE(Rows(Form->StringTable).empty());
+    EXPECT_EQ(Shown(Form->StatusBar), "");
 }
 
 TEST_F(TBrowserTest, ASecondArchiveReplacesTheFirst)
@@ -273,7 +273,7 @@ TEST_F(TBrowserTest, ASecondArchiveReplacesTheFirst)
     EXPECT_EQ(Rows(Form->StringTable)[0][4], "only.txt");
     EXPECT_TRUE(Shown(Form->StatusBar).starts_with("Folder count - 0  FileCount - 1   "));
     EXPECT_TRUE(Shown(Form->StatusBar).ends_with(second.string()));
-    EXPECT_EQ(Shown(Form->Memo), "second entry"); // not cleared by opening
+    EXPECT_EQ(Shown(Form->Memo), ""); // the first archive's entry is no longer shown
     SelectName(0);
     EXPECT_EQ(Shown(Form->Memo), "only");
 }

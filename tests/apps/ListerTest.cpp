@@ -130,7 +130,7 @@ TEST_F(TListerTest, ASmallOrMissingArchiveLeavesTheWindowEmpty)
     EXPECT_EQ(hundred.size(), 100u);
 }
 
-TEST_F(TListerTest, AnEntryThatCannotBeExtractedChangesNothing)
+TEST_F(TListerTest, AnEntryThatCannotBeExtractedLeavesNoOtherEntrysText)
 {
     std::string damaged =
         ziptest::TZipBuilder().Stored("good.txt", "good").Stored("bad.txt", std::string(100, 'c')).BuildString();
@@ -141,7 +141,7 @@ TEST_F(TListerTest, AnEntryThatCannotBeExtractedChangesNothing)
     SelectName(0);
     ASSERT_EQ(Shown(Form->Memo), "good");
     SelectName(1);
-    EXPECT_EQ(Shown(Form->Memo), "good");
+    EXPECT_NE(Shown(Form->Memo), "good");
 }
 
 TEST_F(TListerTest, FreesItsElementsInReverseOrder)

@@ -40,6 +40,24 @@ inline fs::path ThisTestDir()
     return ThisTestDir("element");
 }
 
+} // namespace rig
+
+namespace ziptest {
+
+// Position of the n-th (from 0) central header in an archive.
+inline size_t CentralHeaderAt(const std::vector<uint8_t>& bytes, int n)
+{
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2 && n-- == 0)
+            return i;
+    ADD_FAILURE() << "no such central header";
+    return 0;
+}
+
+} // namespace ziptest
+
+namespace rig {
+
 // The event points of the element, in the order it publishes them.
 enum TPoint : uint16_t {
     PointStream,

@@ -16,21 +16,12 @@
 #include <limits>
 
 using namespace rig;
+using ziptest::CentralHeaderAt;
 using ziptest::TEntrySpec;
 using ziptest::TZipBuilder;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// Position of the n-th (from 0) central header in an archive.
-size_t CentralHeaderAt(const std::vector<uint8_t>& bytes, int n)
-{
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2 && n-- == 0)
-            return i;
-    ADD_FAILURE() << "no such central header";
-    return 0;
-}
 
 void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
@@ -182,6 +173,7 @@ TEST_F(Listing, NamesDetailLinesFoldersAndSummaryInOrder)
         "onLoadZIP: ",
         "onAllInfo: ",
         "onStatusInfo: ",
+        "onStream:  @end", // a viewer clears what it showed
         "onStateMarquee: 1",
         "onStateMarquee: 0",
         "onLoadZIP: a\\b\\c.txt\r\na\\d.txt\r\ne.txt\r\n",
@@ -198,36 +190,55 @@ TEST_F(Listing, NamesDetailLinesFoldersAndSummaryInOrder)
     EXPECT_EQ(rig.UnZip->ZipName, zip.string());
 }
 
-TEST_F(Listing, FailuresSendOneTextAndNothingElse)
+// A failed load names the file and what is wrong with it, after the Parts' own
+// text; the receivers clear what they showed of the archive held before, so that
+// nothing shown belongs to an archive no longer held.
+TEST_F(Listing, FailuresNameTheFileAndTheReasonAndClearWhatWasShown)
 {
     const fs::path dir = ThisTestDir();
     std::vector<uint8_t> damagedFirst = ThreeFiles();
     damagedFirst[CentralHeaderAt(damagedFirst, 0)] = 'X';
+    std::vector<uint8_t> cut = ThreeFiles();
+    cut.resize(cut.size() / 2);
     const struct {
         const char* what;
-        std::vector<uint8_t> bytes; // empty: no file at all
+        std::vector<uint8_t> bytes;
+        bool file; // false: no file at all
         const char* text;
     } cases[] = {
-        {"only folder entries", TZipBuilder().Add(Folder("a/")).Add(Folder("a/b/")).Build(), "NoMoreItems"},
-        {"no entries", TZipBuilder().Build(), "NoMoreItems"},
-        {"not an archive", ziptest::Bytes(std::string(300, 't')), "Error Accessing file"},
-        {"shorter than an end record", ziptest::Bytes("PK\x05\x06"), "Error Accessing file"},
-        {"missing file", {}, "Error Accessing file"},
-        {"damaged first central header", damagedFirst, "Error in zip format"},
+        {"only folder entries", TZipBuilder().Add(Folder("a/")).Add(Folder("a/b/")).Build(), true,
+         "NoMoreItems: {}: the archive holds no files"},
+        {"no entries", TZipBuilder().Build(), true, "NoMoreItems: {}: the archive holds no files"},
+        {"not an archive", ziptest::Bytes(std::string(300, 't')), true, "Error Accessing file: {}: not a ZIP archive"},
+        {"empty file", {}, true, "Error Accessing file: {}: the file is empty"},
+        {"cut short", cut, true, "Error Accessing file: {}: the end of the archive is missing: the file is cut short"},
+        {"shorter than an end record", ziptest::Bytes("PK\x05\x06"), true,
+         "Error Accessing file: {}: not a ZIP archive"},
+        {"missing file", {}, false, "Error Accessing file: {}: no such file"},
+        {"damaged first central header", damagedFirst, true,
+         "Error in zip format: {}: the archive's central directory is damaged"},
     };
+    WriteFile(dir / "good.zip", ThreeFiles());
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path zip = dir / ("case" + std::to_string(n++) + ".zip");
-        if (!c.bytes.empty())
+        if (c.file)
             WriteFile(zip, c.bytes);
         TUnZipRig rig;
+        rig.LoadZip((dir / "good.zip").string());
+        rig.Log->Got.clear();
         rig.LoadZip(zip.string());
-        EXPECT_EQ(rig.Log->Got, Lines{std::string("onError: ") + c.text});
+        std::string text = c.text;
+        text.replace(text.find("{}"), 2, zip.string());
+        EXPECT_EQ(rig.Log->Got,
+                  (Lines{"onLoadZIP: ", "onAllInfo: ", "onStatusInfo: ", "onStream:  @end", "onError: " + text}));
+        EXPECT_EQ(rig.UnZip->FileCount, 0);
+        EXPECT_TRUE(rig.UnZip->FolderList.Vector().empty());
     }
 }
 
-TEST_F(Listing, ADamagedDirectoryAfterTheFirstEntryShortensTheListingSilently)
+TEST_F(Listing, ADamagedDirectoryAfterTheFirstEntryListsWhatItCouldAndSaysSo)
 {
     std::vector<uint8_t> bytes = TZipBuilder().Stored("one", "1").Stored("two", "2").Stored("three", "3").Build();
     bytes[CentralHeaderAt(bytes, 2)] = 'X';
@@ -236,7 +247,12 @@ TEST_F(Listing, ADamagedDirectoryAfterTheFirstEntryShortensTheListingSilently)
     TUnZipRig rig;
     rig.LoadZip(zip.string());
     EXPECT_EQ(rig.Log->On(PointLoadZIP), (Lines{"", "one\r\ntwo\r\n"}));
-    EXPECT_TRUE(rig.Log->On(PointError).empty());
+    EXPECT_EQ(rig.Log->On(PointError), Lines{"Error in zip format: the archive's central directory is damaged after "
+                                             "2 files; the entries after them are not listed"});
+    ASSERT_EQ(rig.Log->On(PointStatusInfo).size(), 2u);
+    EXPECT_TRUE(rig.Log->On(PointStatusInfo)[1].starts_with("Damaged directory: only the first 2 files are listed.   "
+                                                            "Folder count - 0  FileCount - 2"))
+        << rig.Log->On(PointStatusInfo)[1];
     EXPECT_EQ(rig.UnZip->FileCount, 2);
 }
 
@@ -255,7 +271,8 @@ TEST_F(Listing, WithoutALinkOnLoadZIPTheArchiveIsTestedButNotListed)
 
     rig.Log->Got.clear();
     rig.LoadZip((dir / "missing.zip").string());
-    EXPECT_EQ(rig.Log->Got, Lines{"onError: Error Accessing file"});
+    EXPECT_EQ(rig.Log->Got,
+              Lines{"onError: Error Accessing file: " + (dir / "missing.zip").string() + ": no such file"});
 }
 
 TEST_F(Listing, LetsTheWindowSystemInAfterEveryHundredthEntryAndBetweenTheLists)
@@ -300,7 +317,7 @@ TEST_F(Listing, ARequestOfItsOwnDuringTheMessagePassIsRefused)
     rig.LoadZip(zip.string());
     EXPECT_EQ(rig.Log->On(PointError), Lines(3, "Busy: the archive is being listed, the request was not carried out"));
     EXPECT_EQ(rig.UnZip->FileCount, 150);
-    EXPECT_TRUE(rig.Log->On(PointStream).empty());
+    EXPECT_EQ(rig.Log->On(PointStream), Lines{" @end"}) << "only the viewer's clearing";
     EXPECT_TRUE(rig.Log->On(PointProgresMax).empty());
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
@@ -321,13 +338,13 @@ TEST_F(Listing, ARequestWhileTheReceiversTakeTheListsIsRefused)
     };
     rig.LoadZip(zip.string());
     EXPECT_EQ(rig.Log->On(PointError), Lines(4, "Busy: the archive is being listed, the request was not carried out"));
-    EXPECT_TRUE(rig.Log->On(PointStream).empty());
+    EXPECT_EQ(rig.Log->On(PointStream), Lines{" @end"}) << "only the viewer's clearing";
     EXPECT_EQ(rig.Log->On(PointStatusInfo).size(), 2u); // cleared, then the one summary
 
     // Once listed, the same requests are carried out.
     rig.Log->OnRecord = nullptr;
     rig.UnZipFile("a.txt");
-    EXPECT_EQ(rig.Log->On(PointStream), Lines(1, "A @end"));
+    EXPECT_EQ(rig.Log->On(PointStream), (Lines{" @end", "A @end"}));
 }
 
 TEST_F(Listing, SizesOfTwoGigabytesAndMoreAreCountedUnsigned)
@@ -538,7 +555,7 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
     TEntrySpec method9;
     method9.Name = "m9.bin";
     method9.Data = ziptest::Bytes("x");
-    method9.Method = 9;
+    method9.Method = 19;
     method9.Plain = ziptest::Bytes("x");
     const fs::path zip = ThisTestDir() / "entries.zip";
     WriteFile(zip, TZipBuilder()
@@ -560,9 +577,14 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
         {"dir/Name.txt", {}},  // backslashes only
         {"dir", {}},
         {"", {}},
-        {"bad.txt", {"onError: CRCErr"}},
-        {"secret.txt", {"onError: Encrypted"}},
-        {"m9.bin", {"onError: NotSupported"}},
+        // the viewer clears what it showed, then the failure in words
+        {"bad.txt",
+         {"onStream:  @end",
+          "onError: CRCErr: bad.txt: its data do not match their checksum (CRC): the archive is damaged"}},
+        {"secret.txt",
+         {"onStream:  @end",
+          "onError: Encrypted: secret.txt: the entry is encrypted; encrypted entries cannot be read yet"}},
+        {"m9.bin", {"onStream:  @end", "onError: NotSupported: m9.bin: method 19 (lz77) cannot be read"}},
     };
     TUnZipRig rig;
     rig.LoadZip(zip.string());
@@ -642,7 +664,7 @@ TEST_F(UnZipFile, AGigabyteEntryIsShownUpToTheDefaultLimit)
         EXPECT_TRUE(shown[0] == std::string(static_cast<size_t>(DefaultMaxStreamSize), '\0') + " @end")
             << "shown: " << shown[0].size() << " bytes";
         EXPECT_EQ(rig.Log->On(PointError), Lines{});
-        EXPECT_EQ(rig.Log->On(PointStatusInfo), Lines{"Only the first 16 Mb of big.bin (1 Gb) are shown   " + summary});
+        EXPECT_EQ(rig.Log->On(PointStatusInfo), Lines{"Only the first 1 Mb of big.bin (1 Gb) are shown   " + summary});
 
         // the next entry shown brings the plain summary back
         rig.Log->Got.clear();
@@ -688,10 +710,10 @@ TEST_F(UnZipFile, MemoryRunningOutIsAFailureTextNotAnAbort)
             rig.UnZip->MaxStreamSize = int64_t{4} << 30; // more than the entry
             rig.UnZipFile("big.bin");
             std::ofstream(report) << got.Text;
-            return got.StreamSize == -1 ? 0 : 1;
+            return got.StreamSize <= 0 ? 0 : 1;
         },
         long{640} << 20);
-    EXPECT_EQ(run.Exit, 0) << "no stream is sent";
+    EXPECT_EQ(run.Exit, 0) << "no stream with data is sent";
     EXPECT_TRUE(ReadFile(report).starts_with("serious error: big.bin: out of memory with ")) << ReadFile(report);
 }
 
@@ -699,7 +721,7 @@ TEST_F(UnZipFile, BeforeAnyArchiveReportsTheEmptyStream)
 {
     TUnZipRig rig;
     rig.UnZipFile("anything");
-    EXPECT_EQ(rig.Log->Got, Lines{"onError: Error Accessing file"});
+    EXPECT_EQ(rig.Log->Got, (Lines{"onStream:  @end", "onError: Error Accessing file: no archive is loaded"}));
 }
 
 TEST(UnZipTexts, EveryCodeHasItsText)

@@ -210,11 +210,18 @@ TEST(FormatEntryLine, FieldsAndRatio)
         // control bytes in a name never split the row nor reach a terminal raw
         {"tab and CR LF in the name", Entry("a\tb\r\nc^", 1, 1, may7),
          "07.05.2024  13:45:08\t1 Byte\t1 Byte\t0%\ta^Ib^M^Jc^"},
-        {"C1 control in UTF-8", Entry("csi\xc2\x9b" "2J", 1, 1, may7),
+        {"C1 control in UTF-8",
+         Entry("csi\xc2\x9b"
+               "2J",
+               1, 1, may7),
          "07.05.2024  13:45:08\t1 Byte\t1 Byte\t0%\tcsi^~[2J"},
         // the window shows a name that is not UTF-8 in code page 437: C2 9B are letters there
-        {"code page 437 letters", Entry("csi\xc2\x9b" "2J\x80", 1, 1, may7),
-         "07.05.2024  13:45:08\t1 Byte\t1 Byte\t0%\tcsi\xc2\x9b" "2J\x80"},
+        {"code page 437 letters",
+         Entry("csi\xc2\x9b"
+               "2J\x80",
+               1, 1, may7),
+         "07.05.2024  13:45:08\t1 Byte\t1 Byte\t0%\tcsi\xc2\x9b"
+         "2J\x80"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,15 +32,16 @@ TEST_F(HostileArchive, UnZipAllChangesNothingOutsideAndSaysWhat)
 
     const std::map<std::string, std::string> nothing;
     const std::vector<TCase> cases = {
-        // the element stops at its first failure: the NUL name comes first
-        {ziptest::NulPartsArchive(), "the name holds a NUL byte", nothing},
+        // every failure is counted in one text; the good entries are written
+        {ziptest::NulPartsArchive(), "the name holds a NUL byte", {{"ok.txt", "ok"}}},
         {ziptest::LinkDepthArchive(),
          "",
          {{"a/", ""}, {"a/l", ziptest::Ups(40) + "etc/passwd"}, {"l", ".."}, {"x/", ""}, {"x/l", "../../.."}}},
         {ziptest::QuotedBombArchive(), "bomb000.bin", nothing},
-        {ziptest::SamePathArchive(), "", ziptest::SamePathResult("B")},
+        // the second entry of a path finds the first one there and keeps it
+        {ziptest::SamePathArchive(), "", ziptest::SamePathResult(ziptest::SamePathFirst())},
         {ziptest::DataFolderArchive(true), "", {{"a.txt", "a"}, {"b.txt", "b"}, {"d/", ""}}},
-        {ziptest::DataFolderArchive(false), "CRCErr", {{"a.txt", "a"}}},
+        {ziptest::DataFolderArchive(false), "CRCErr", {{"a.txt", "a"}, {"b.txt", "b"}}},
         {ziptest::CountZeroArchive(), "", {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}}},
         {ziptest::HugeSizesArchive(), "huge0.bin", nothing},
     };
@@ -59,11 +60,7 @@ TEST_F(HostileArchive, UnZipAllChangesNothingOutsideAndSaysWhat)
                 EXPECT_NE(status[at + 7], '-') << "a total went negative: " << status;
         rig.Log->Got.clear();
         rig.UnZipAll(dest.string());
-        const bool ended = PumpUntil(app, [&] {
-            const auto progress = rig.Log->On(PointProgress);
-            return !progress.empty() && progress.back() == "0";
-        });
-        ASSERT_TRUE(ended) << "no final onProgress 0";
+        ASSERT_TRUE(PumpUntil(app, [&] { return !rig.UnZip->IsWorkerRunning(); })) << "the worker did not end";
 
         const std::vector<std::string> errors = rig.Log->On(PointError);
         if (c.Error.empty()) {
@@ -88,5 +85,6 @@ TEST_F(HostileArchive, LargeFileOfZerosIsNoArchive)
     fs::resize_file(dir / "zeros.zip", uint64_t{4} << 30);
     TUnZipRig rig;
     rig.LoadZip((dir / "zeros.zip").string());
-    EXPECT_EQ(rig.Log->On(PointError), std::vector<std::string>{"Error Accessing file"});
+    EXPECT_EQ(rig.Log->On(PointError), std::vector<std::string>{"Error Accessing file: " +
+                                                                (dir / "zeros.zip").string() + ": not a ZIP archive"});
 }

@@ -99,8 +99,9 @@ inline std::vector<std::string> ExpectedListing(const TPeerArchive& archive)
     int32_t ratio = 0;
     const std::string summary = FormatSummary(folders, static_cast<int32_t>(archive.Entries.size()), size, compressSize,
                                               archive.Path.string(), ratio);
-    return {"onLoadZIP: ",       "onAllInfo: ",         "onStatusInfo: ",        "onStateMarquee: 1",
-            "onStateMarquee: 0", "onLoadZIP: " + names, "onAllInfo: " + details, "onStatusInfo: " + summary};
+    return {"onLoadZIP: ",         "onAllInfo: ",           "onStatusInfo: ",
+            "onStream:  @end",     "onStateMarquee: 1",     "onStateMarquee: 0",
+            "onLoadZIP: " + names, "onAllInfo: " + details, "onStatusInfo: " + summary};
 }
 
 } // namespace rig

@@ -13,8 +13,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// An archive in memory whose reads can be held back (Open false) or slowed down,
-// and counted. One thread reads at a time; the switches may be set from any.
+// An archive in memory whose reads by the worker can be held back (Open false; the
+// window thread, which tests an archive before it starts one, passes) or slowed
+// down, and counted. One thread reads at a time; the switches may be set from any.
 class TGateStream final : public keel::TStream {
 public:
     explicit TGateStream(const std::vector<uint8_t>& bytes) : Inner(bytes) {}
@@ -24,6 +25,7 @@ public:
     std::atomic<int> Reads{0};
     std::atomic<int> Seeks{0};
     std::atomic<bool> Holding{false}; // a read waits at the closed gate
+    const std::thread::id Window = std::this_thread::get_id();
 
     int64_t Size() override { return Inner.Size(); }
     int64_t Seek(int64_t position) override
@@ -34,7 +36,7 @@ public:
     int64_t Position() override { return Inner.Position(); }
     int32_t Read(void* buffer, int32_t count) override
     {
-        while (!Open.load()) {
+        while (!Open.load() && std::this_thread::get_id() != Window) {
             Holding = true;
             std::this_thread::sleep_for(1ms);
         }
@@ -104,10 +106,14 @@ TEST_F(Worker, RequestsWhileItRunsAreRefusedAndTouchNothing)
     const int reads = archive.Reads;
     rig.LoadZip();
     rig.UnZip->Mode = TUnZipMode::Folder;
+    // a file picked now opens when the extraction ends
     rig.LoadZip((dir / "other.zip").string());
     rig.UnZipFile("a");
     rig.UnZipAll((dir / "second").string());
-    EXPECT_EQ(rig.Log->Got, (Lines{"onProgresMax: 3", Busy, Busy, Busy, Busy}));
+    EXPECT_EQ(rig.Log->On(PointError), Lines(3, Busy.substr(9)));
+    ASSERT_EQ(rig.Log->On(PointStatusInfo).size(), 1u);
+    EXPECT_TRUE(rig.Log->On(PointStatusInfo)[0].starts_with(
+        "An extraction is running: " + (dir / "other.zip").string() + " opens when it ends."));
     EXPECT_EQ(rig.UnZip->ZipStream, &archive);
     EXPECT_EQ(archive.Seeks, seeks) << "the archive was not moved";
     EXPECT_EQ(archive.Reads, reads);
@@ -115,15 +121,13 @@ TEST_F(Worker, RequestsWhileItRunsAreRefusedAndTouchNothing)
 
     archive.Open = true;
     ASSERT_TRUE(PumpUntil(app, [&] { return FinalProgressArrived(*rig.Log); }));
-    EXPECT_EQ(rig.Log->Got, (Lines{"onProgresMax: 3", Busy, Busy, Busy, Busy, "onProgress: 1", "onProgress: 2",
-                                   "onProgress: 3", "onProgress: 0"}));
+    EXPECT_EQ(rig.Log->On(PointProgress), (Lines{"1", "2", "3", "0"}));
+    EXPECT_EQ(rig.Log->On(PointError).size(), 3u);
     EXPECT_EQ(ReadFile(dir / "out" / "c"), "C");
     EXPECT_FALSE(fs::exists(dir / "second"));
-
-    // finished: the element takes requests again
-    rig.Log->Got.clear();
-    rig.LoadZip((dir / "other.zip").string());
+    // finished: the file picked meanwhile is loaded
     EXPECT_EQ(rig.Log->On(PointLoadZIP).back(), "other\r\n");
+    EXPECT_EQ(rig.UnZip->ZipName, (dir / "other.zip").string());
 }
 
 TEST_F(Worker, RequestsRacingTheExtractionNeverDisturbIt)
@@ -159,10 +163,14 @@ TEST_F(Worker, RequestsRacingTheExtractionNeverDisturbIt)
             EXPECT_EQ(progress[i], std::to_string(i + 1));
         EXPECT_TRUE(rig.Log->On(PointError).size() + rig.Log->On(PointStream).size() >= static_cast<size_t>(requests))
             << "each request was refused or carried out";
+        // the archive picked meanwhile is listed at the end (its listing clears the
+        // viewer and refuses what comes while it runs)
         for (const std::string& s : rig.Log->On(PointStream))
-            EXPECT_TRUE(s == contents["f3"] + " @end");
+            EXPECT_TRUE(s == contents["f3"] + " @end" || s == " @end");
         for (const std::string& e : rig.Log->On(PointError))
-            EXPECT_EQ("onError: " + e, Busy);
+            EXPECT_TRUE("onError: " + e == Busy ||
+                        e == "Busy: the archive is being listed, the request was not carried out")
+                << e;
         ExpectOnlyWholeFiles(out, contents);
         EXPECT_EQ(ReadFile(out / "f29"), contents["f29"]);
     }
@@ -194,13 +202,13 @@ TEST_F(Worker, DestroyedWhileTheWorkerWaitsForTheWindowThread)
     EXPECT_FALSE(fs::exists(dir / "out" / "3"));
 }
 
-TEST_F(Worker, DestroyedInsideALargeEntryLeavesTheOlderFileAndNoPartOfTheNewOne)
+TEST_F(Worker, DestroyedInsideALargeEntryLeavesNoPartOfIt)
 {
     keel::TApplication app;
     const fs::path dir = ThisTestDir();
     const std::string big = Pattern(4 << 20, 'b'); // 128 output flushes of 32 KiB
     TGateStream archive(TZipBuilder().Stored("small", "s").Stored("sub/big.bin", big).Stored("last", "l").Build());
-    WriteFile(dir / "out" / "sub" / "big.bin", "an older file of that name");
+    fs::create_directories(dir / "out" / "sub");
     TRecorder log;
     auto unzip = std::make_unique<TWVUnZip>();
     unzip->Mode = TUnZipMode::Stream;
@@ -223,11 +231,11 @@ TEST_F(Worker, DestroyedInsideALargeEntryLeavesTheOlderFileAndNoPartOfTheNewOne)
         const std::vector<fs::path> temp = others();
         return !temp.empty() && fs::file_size(temp.front()) >= 32768;
     }));
-    EXPECT_EQ(ReadFile(target), "an older file of that name") << "the final name is untouched while writing";
+    EXPECT_FALSE(fs::exists(target)) << "the final name appears only when the file is whole";
     const int readsAtStop = archive.Reads.load();
     unzip.reset();
     EXPECT_LE(archive.Reads.load() - readsAtStop, 2) << "stopped at the next flush";
-    EXPECT_EQ(ReadFile(target), "an older file of that name");
+    EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(others().empty()) << "no part of the new file stays";
     EXPECT_EQ(ReadFile(dir / "out" / "small"), "s");
     EXPECT_FALSE(fs::exists(dir / "out" / "last"));

@@ -2,10 +2,9 @@
 // extract -o (the real binary, on two threads) and the UnZip element's UnZipAll
 // (its worker thread). Both run on one extractor, and the trees they leave must
 // say so: the same files, bytes, times, permission bits, links and empty
-// folders. The one difference allowed is the element's stop at the first entry
-// that fails: its tree is then the command line's tree as far as the entries
-// before that one make it, and the entry it names is the first the command line
-// refuses.
+// folders, the same entries refused. The one difference allowed is the
+// overwrite: told -o, the command line replaces what is there, the element
+// keeps it.
 #include "ElementRig.h"
 #include "ExtractRig.h"
 #include "HostileArchives.h"
@@ -153,7 +152,7 @@ TArchiveCase FolderThenDamagedArchive(const fs::path& base)
 
 using FrontEnds = TElementTest;
 
-TEST_F(FrontEnds, LeaveTheSameTreeButForTheElementsStop)
+TEST_F(FrontEnds, LeaveTheSameTree)
 {
     keel::TApplication app;
     const fs::path base = ThisTestDir("extract");
@@ -186,12 +185,9 @@ TEST_F(FrontEnds, LeaveTheSameTreeButForTheElementsStop)
         rig.LoadZip(c.File.string());
         rig.Log->Got.clear();
         rig.UnZipAll(byElement.string());
-        ASSERT_TRUE(PumpUntil(app, [&] {
-            const auto progress = rig.Log->On(PointProgress);
-            return !progress.empty() && progress.back() == "0";
-        })) << "no final onProgress 0";
+        ASSERT_TRUE(PumpUntil(app, [&] { return !rig.UnZip->IsWorkerRunning(); })) << "the worker did not end";
 
-        // the element refuses the first entry the command line refuses, and stops there
+        // both refuse the same entries; the element's text names the first of them
         size_t firstRefused = walk.Entries.size();
         for (size_t i = 0; i < walk.Entries.size() && firstRefused == walk.Entries.size(); ++i)
             if (CommandLineRefused(cli.Err, c.File.string(), walk.Entries[i]))
@@ -208,13 +204,18 @@ TEST_F(FrontEnds, LeaveTheSameTreeButForTheElementsStop)
                                                                            << cli.Err;
         }
 
-        const TTree commandTree = TreeState(byCommand);
-        const TTree elementTree = TreeState(byElement);
-        const TTree elementKept = Restrict(elementTree, walk.Entries, firstRefused);
+        TTree commandTree = TreeState(byCommand);
+        TTree elementTree = TreeState(byElement);
         EXPECT_EQ(Paths(commandTree), Paths(Restrict(commandTree, walk.Entries, walk.Entries.size())))
             << "quillon left a path that no entry makes";
-        EXPECT_EQ(Paths(elementTree), Paths(elementKept)) << "the element wrote past the entry it failed at";
-        EXPECT_EQ(elementKept, Restrict(commandTree, walk.Entries, firstRefused));
+        if (c.Name == "same-path") {
+            // told to overwrite (-o), the command line writes the second entry of the
+            // path over the first; the element keeps what is there
+            EXPECT_EQ(ReadFile(byElement / "dup.txt"), ziptest::SamePathFirst());
+            commandTree.erase("dup.txt");
+            elementTree.erase("dup.txt");
+        }
+        EXPECT_EQ(elementTree, commandTree);
         if (!c.Source.empty()) {
             EXPECT_EQ(commandTree, TreeState(c.Source));
         }
