@@ -14,11 +14,13 @@ namespace {
 
 constexpr uint16_t FlagEncrypted = 1 << 0;
 constexpr uint16_t FlagDataDescriptor = 1 << 3; // sizes and CRC follow the data
-constexpr uint32_t SupportedMethods = 0x143;    // bits 0 (stored), 1 (shrunk), 6 (imploded), 8 (deflated)
+// bits 0 (stored), 1 (shrunk), 6 (imploded), 8 (deflated), 9 (deflate64)
+constexpr uint32_t SupportedMethods = 1u << 0 | 1u << 1 | 1u << 6 | 1u << 8 | 1u << 9;
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodShrunk = 1;
 constexpr uint16_t MethodImploded = 6;
 constexpr uint16_t MethodDeflated = 8;
+constexpr uint16_t MethodDeflate64 = 9;
 
 // The compressed size of the entry whose local header is at `headerOffset`, from
 // the central directory, or SizeUnknown.
@@ -71,8 +73,10 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
         return Explode(s);
     case MethodDeflated:
         return Inflate(s);
+    case MethodDeflate64:
+        return Inflate64(s);
     default:
-        return ZipErrMethod; // not reached: the method check lets only the four above through
+        return ZipErrMethod; // not reached: the method check lets only those above through
     }
 }
 
@@ -81,7 +85,7 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
 // area. Between entries the work area is all zeros, as a fresh one would be.
 struct TDecoderWork {
     TDecoderState State;
-    std::unique_ptr<uint8_t[]> Area; // UnshrinkWorkAreaSize bytes
+    std::unique_ptr<uint8_t[]> Area; // LargestWorkAreaSize bytes
     THuffArea Huff;
 };
 
@@ -122,7 +126,7 @@ public:
 
     TDecoderWork* Get() const { return Work; }
     // The first `n` bytes of the work area may hold the entry's bytes now.
-    void Touch(uint32_t n) noexcept { Touched = std::max(Touched, std::min(n, UnshrinkWorkAreaSize)); }
+    void Touch(uint32_t n) noexcept { Touched = std::max(Touched, std::min(n, LargestWorkAreaSize)); }
 
 private:
     TDecoderWork* Work = nullptr;
@@ -133,7 +137,7 @@ private:
     {
         std::unique_ptr<TDecoderWork> work(new (std::nothrow) TDecoderWork{});
         if (work)
-            work->Area.reset(new (std::nothrow) uint8_t[UnshrinkWorkAreaSize]());
+            work->Area.reset(new (std::nothrow) uint8_t[LargestWorkAreaSize]());
         return work && work->Area ? std::move(work) : nullptr;
     }
 };
@@ -147,6 +151,7 @@ uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
     case MethodStored:
         return static_cast<uint32_t>(std::min<int64_t>(s.CompressedLimit, WindowSize));
     case MethodDeflated:
+    case MethodDeflate64:
         return std::max(s.WindowFlushed, s.WindowIndex);
     default:
         return UnshrinkWorkAreaSize;

@@ -535,11 +535,11 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
     encrypted.Name = "secret.txt";
     encrypted.Data = ziptest::Bytes("x");
     encrypted.Flags = 1;
-    TEntrySpec method9;
-    method9.Name = "m9.bin";
-    method9.Data = ziptest::Bytes("x");
-    method9.Method = 9;
-    method9.Plain = ziptest::Bytes("x");
+    TEntrySpec unsupported;
+    unsupported.Name = "m97.bin";
+    unsupported.Data = ziptest::Bytes("x");
+    unsupported.Method = 97; // WavPack: no decoder for it
+    unsupported.Plain = ziptest::Bytes("x");
     const fs::path zip = ThisTestDir() / "entries.zip";
     WriteFile(zip, TZipBuilder()
                        .Stored("dir/Name.txt", "payload")
@@ -547,7 +547,7 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
                        .Stored("empty", "")
                        .Add(badCrc)
                        .Add(encrypted)
-                       .Add(method9)
+                       .Add(unsupported)
                        .Build());
 
     const struct {
@@ -562,7 +562,7 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
         {"", {}},
         {"bad.txt", {"onError: CRCErr"}},
         {"secret.txt", {"onError: Encrypted"}},
-        {"m9.bin", {"onError: NotSupported"}},
+        {"m97.bin", {"onError: NotSupported"}},
     };
     TUnZipRig rig;
     rig.LoadZip(zip.string());
