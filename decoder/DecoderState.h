@@ -137,6 +137,14 @@ struct TDecoderState {
 inline constexpr uint16_t BitMasks[17] = {0,   1,    3,    7,    15,   31,    63,    127,  255,
                                           511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
 
+// The methods the decoder decodes itself: stored (0), shrunk (1), imploded (6),
+// deflated (8) and deflate64 (9). Others need a decoder installed (ZipMethods.h).
+inline bool IsOwnMethod(uint16_t method) noexcept
+{
+    constexpr uint32_t own = 1u << 0 | 1u << 1 | 1u << 6 | 1u << 8 | 1u << 9;
+    return method < 32 && (own >> method & 1);
+}
+
 // The decompressors: each runs on a state prepared by ZipExtractEntry and returns a result code.
 int32_t CopyStored(TDecoderState& s) noexcept;
 int32_t Inflate(TDecoderState& s) noexcept;

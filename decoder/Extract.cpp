@@ -4,6 +4,7 @@
 #include "HuffTables.h"
 #include "KeelUnzip.h"
 #include "MemoryStreams.h"
+#include "ZipMethods.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,8 +15,6 @@ namespace {
 
 constexpr uint16_t FlagEncrypted = 1 << 0;
 constexpr uint16_t FlagDataDescriptor = 1 << 3; // sizes and CRC follow the data
-// bits 0 (stored), 1 (shrunk), 6 (imploded), 8 (deflated), 9 (deflate64)
-constexpr uint32_t SupportedMethods = 1u << 0 | 1u << 1 | 1u << 6 | 1u << 8 | 1u << 9;
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodShrunk = 1;
 constexpr uint16_t MethodImploded = 6;
@@ -62,7 +61,8 @@ uint32_t ReadDescriptorCrc(TDecoderState& s, uint32_t crcProduced)
     return ReadDescriptorWord(s);
 }
 
-int32_t RunDecompressor(uint16_t method, TDecoderState& s)
+// One of the decoder's own methods, or else the decoder installed for the method.
+int32_t RunDecompressor(uint16_t method, TMethodDecode installed, TDecoderState& s)
 {
     switch (method) {
     case MethodStored:
@@ -76,7 +76,10 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
     case MethodDeflate64:
         return Inflate64(s);
     default:
-        return ZipErrMethod; // not reached: the method check lets only those above through
+        if (!installed)
+            return ZipErrMethod; // not reached: the method check lets only those above through
+        TMethodIo io(s);
+        return installed(io);
     }
 }
 
@@ -144,7 +147,8 @@ private:
 
 // How much of the work area a decompressor may have written: inflate writes its
 // window from the start and flushes it before it wraps, stored data fill it a
-// read at a time; the legacy methods lay out tables everywhere.
+// read at a time; the legacy methods lay out tables everywhere; an installed
+// decoder decodes into the window's first WindowSize bytes (TMethodIo::Output).
 uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
 {
     switch (method) {
@@ -153,8 +157,11 @@ uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
     case MethodDeflated:
     case MethodDeflate64:
         return std::max(s.WindowFlushed, s.WindowIndex);
-    default:
+    case MethodShrunk:
+    case MethodImploded:
         return UnshrinkWorkAreaSize;
+    default:
+        return WindowSize;
     }
 }
 
@@ -207,7 +214,8 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     // No more than the declared size comes out: the central one when known, else the local one.
     s.OutputLimit = central.Size >= 0 ? central.Size : localSizes ? size : SizeUnknown;
 
-    if (method >= 32 || !(SupportedMethods & (1u << method)))
+    const TMethodDecode installed = ZipInstalledMethod(method); // never one for the decoder's own methods
+    if (!IsOwnMethod(method) && !installed)
         return ZipErrMethod;
     s.EntryFlags = flags;
     if (flags & FlagEncrypted)
@@ -225,7 +233,7 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     s.EndOfInput = false;
     s.Crc = 0xFFFFFFFF;
     s.StartInput(); // the descriptor after stored data is read through the bit reader too
-    int32_t rc = RunDecompressor(method, s);
+    int32_t rc = RunDecompressor(method, installed, s);
     lease.Touch(AreaWritten(method, s));
     // Data that end past the compressed size are damage whatever their CRC: the bytes
     // beyond may be another entry's, decoded once more.
@@ -236,10 +244,12 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
         expectedCrc = ReadDescriptorCrc(s, crcProduced);
 
     // Data that go on past the declared size are damage, whatever their CRC; a write
-    // failure stays a write failure. Otherwise a CRC mismatch replaces any other code.
+    // failure stays a write failure, and memory that could not be had (or that a
+    // method's decoder may not take) says nothing about the data. Otherwise a CRC
+    // mismatch replaces any other code.
     if (s.Overrun)
         return ZipErrOverrun;
-    if (rc != ZipErrWrite && crcProduced != expectedCrc)
+    if (rc != ZipErrWrite && rc != ZipErrMemory && crcProduced != expectedCrc)
         rc = ZipErrCrc;
     return rc;
 }

@@ -4,6 +4,7 @@
 
 #include "EntryText.h"
 #include "Extractor.h"
+#include "LibraryMethods.h"
 #include "keel/Application.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
@@ -162,6 +163,8 @@ std::string_view UnZipErrorText(int32_t code)
 TWVUnZip::TWVUnZip() : OwnedStream(std::make_unique<keel::TMemoryStream>())
 {
     ZipStream = OwnedStream.get();
+    // every program with the element extracts bzip2, LZMA, xz and Zstandard entries too
+    InstallLibraryMethods();
 }
 
 TWVUnZip::~TWVUnZip()

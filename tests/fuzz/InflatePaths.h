@@ -86,12 +86,13 @@ inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntrySh
     const int64_t limit = std::max<int64_t>(0, static_cast<int64_t>(data.size()) + shape.LimitShift);
     // First the plain decoder with the data's own size, to learn the output's size and CRC.
     constexpr TDecodeOptions plainDecoder{.FastLoops = false};
-    // A declared size of 0 would stop the output at its first byte: the largest
-    // that is no zip64 marker stops nothing.
+    // A declared size of 0 would stop the output before its first byte: 64 MiB
+    // stops none that a fuzz input or a test gives, and lets the library-backed
+    // methods no more memory than their usual limits.
     TEntryShape open = shape;
     open.Flags &= ~8; // sizes in the header
     const TOutcome first =
-        ExtractFromStream(LocalEntry(data, 0, static_cast<uint32_t>(data.size()), 0xFFFFFFFE, open), plainDecoder);
+        ExtractFromStream(LocalEntry(data, 0, static_cast<uint32_t>(data.size()), 64u << 20, open), plainDecoder);
     const auto produced = static_cast<int64_t>(first.Bytes.size());
     const uint32_t crc = shape.CrcOfOutput ? Crc32(first.Bytes.data(), static_cast<int32_t>(first.Bytes.size())) : 0;
     const int64_t declared = shape.DeclaredSize >= 0 ? shape.DeclaredSize : produced;
