@@ -4,9 +4,7 @@
 // dictionary size (4 bytes). The data end at the declared size, or at an end
 // marker, which flag bit 1 announces (Python's zipfile always writes one): where
 // the size is known, decoding stops there, marker or not.
-#include "MethodDecoders.h"
-
-#include <lzma.h>
+#include "LzmaStep.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -68,40 +66,16 @@ int32_t DecodeLzma(TMethodIo& io) noexcept
     lzma_stream z = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&z, filters) != LZMA_OK)
         return ZipErrMemory;
-    struct TEnd {
-        lzma_stream& Z;
-        ~TEnd() { lzma_end(&Z); }
-    } const end{z};
+    const TLzmaEnd end{z};
     int64_t left = declared; // bytes still to come, when the size is known
     return RunSteps(io, [&](std::span<const uint8_t> in, std::span<uint8_t> room) {
         // never past the declared size: the data may go on without an end marker
         if (left >= 0 && room.size() > static_cast<uint64_t>(left))
             room = room.first(static_cast<size_t>(left));
-        z.next_in = in.data();
-        z.avail_in = in.size();
-        z.next_out = room.data();
-        z.avail_out = room.size();
-        const lzma_ret rc = lzma_code(&z, LZMA_RUN);
-        TStep r;
-        r.Taken = in.size() - z.avail_in;
-        r.Given = room.size() - z.avail_out;
-        if (left >= 0)
+        TStep r = LzmaStep(z, in, room);
+        if (left >= 0) {
             left -= static_cast<int64_t>(r.Given);
-        switch (rc) {
-        case LZMA_OK:
-        case LZMA_BUF_ERROR: // no progress: RunSteps tells a short stream from a stuck one
-            r.End = left == 0;
-            break;
-        case LZMA_STREAM_END: // the end marker
-            r.End = true;
-            break;
-        case LZMA_MEM_ERROR:
-        case LZMA_MEMLIMIT_ERROR:
-            r.Result = ZipErrMemory;
-            break;
-        default:
-            r.Result = ZipErrData;
-            break;
+            r.End = r.End || (left == 0 && r.Result == ZipOk);
         }
         return r;
     });

@@ -20,6 +20,8 @@
 using inflatetest::RunInflate;
 using inflatetest::TInflateOptions;
 using inflatetest::TInflateRun;
+using ziptest::AppendMatch;
+using ziptest::Bytes;
 using ziptest::TDeflateWriter;
 
 namespace {
@@ -31,18 +33,6 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed)
     for (uint8_t& b : out)
         b = static_cast<uint8_t>(rng());
     return out;
-}
-
-std::vector<uint8_t> Text(const std::string& s)
-{
-    return {s.begin(), s.end()};
-}
-
-// What a match appends, byte by byte; positions before the start read zeros.
-void AppendMatch(std::vector<uint8_t>& out, uint32_t length, uint32_t distance)
-{
-    for (uint32_t i = 0; i < length; ++i)
-        out.push_back(out.size() >= distance ? out[out.size() - distance] : 0);
 }
 
 // Stored blocks holding `bytes` (65535 at most per block), none of them final.
@@ -77,8 +67,8 @@ TStream FarAndLong()
         w.Match64(length, distance);
         AppendMatch(s.Out, length, distance);
     }
-    w.Literals(Text("end")).EndOfBlock();
-    const std::vector<uint8_t> end = Text("end");
+    w.Literals(Bytes("end")).EndOfBlock();
+    const std::vector<uint8_t> end = Bytes("end");
     s.Out.insert(s.Out.end(), end.begin(), end.end());
     s.Data = w.Bytes();
     return s;
@@ -89,7 +79,7 @@ TEST(Deflate64, CraftedStreams)
     // A dynamic code in which symbol 285 is two bits long: the fast loop finds the
     // long length in its root table (in the fixed code it lies in a sub-table).
     std::vector<uint8_t> lit(286, 0);
-    for (uint8_t c : Text("abcdefgh"))
+    for (uint8_t c : Bytes("abcdefgh"))
         lit[c] = 4;
     lit[256] = 3;
     lit[257] = 3;
@@ -109,8 +99,8 @@ TEST(Deflate64, CraftedStreams)
         {"symbol 285 with no extra bit set: length 3",
          [] {
              TDeflateWriter w;
-             w.FixedBlock(true).Literals(Text("abc")).Match64(3, 3, true).EndOfBlock();
-             return TStream{w.Bytes(), Text("abcabc")};
+             w.FixedBlock(true).Literals(Bytes("abc")).Match64(3, 3, true).EndOfBlock();
+             return TStream{w.Bytes(), Bytes("abcabc")};
          },
          ZipOk},
         {"long lengths amid literals, found in the root table and in a sub-table",
@@ -141,7 +131,7 @@ TEST(Deflate64, CraftedStreams)
          [] {
              TDeflateWriter w;
              w.FixedBlock(true).Literal('a').Match64(10, 60000).EndOfBlock();
-             TStream s{w.Bytes(), Text("a")};
+             TStream s{w.Bytes(), Bytes("a")};
              AppendMatch(s.Out, 10, 60000);
              return s;
          },
@@ -194,8 +184,8 @@ TEST(Deflate64, WindowFlushes)
 TEST(Deflate64, TruncationSweep)
 {
     TDeflateWriter w;
-    w.StoredBlock(false, Text("stored bytes first"));
-    w.FixedBlock(false).Literals(Text("xyz")).Match64(65538, 3).Match64(20, 50000).EndOfBlock();
+    w.StoredBlock(false, Bytes("stored bytes first"));
+    w.FixedBlock(false).Literals(Bytes("xyz")).Match64(65538, 3).Match64(20, 50000).EndOfBlock();
     // Nine-bit literals, 285 two bits (00), the end of block and 257 three (010,
     // 011): zero filler after a cut completes no end of block.
     std::vector<uint8_t> dist(32, 5);
@@ -204,7 +194,7 @@ TEST(Deflate64, TruncationSweep)
         lit[v] = 9;
     lit[285] = 2;
     lit[256] = lit[257] = 3;
-    w.DynamicBlock(true, lit, dist).Literals(Text("tail")).Match64(40000, 40000).EndOfBlock();
+    w.DynamicBlock(true, lit, dist).Literals(Bytes("tail")).Match64(40000, 40000).EndOfBlock();
     const std::vector<uint8_t> data = w.Bytes();
     const TInflateRun whole = RunInflate(data, TInflateOptions().WithDeflate64(true));
     ASSERT_EQ(whole.Result, ZipOk);

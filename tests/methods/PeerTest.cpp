@@ -5,6 +5,7 @@
 #include "FileRig.h"
 #include "KeelUnzip.h"
 #include "LibraryMethods.h"
+#include "PythonZipWriter.h"
 #include "keel/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -48,24 +49,6 @@ std::map<std::string, std::string> MakeInputs(const fs::path& dir)
     return files;
 }
 
-// Python writers: through a seekable file, and through an unseekable one, which
-// makes zipfile set flag bit 3 and write data descriptors.
-const char* const PythonWriter = R"(
-import os, sys, zipfile
-class Unseekable:
-    def __init__(self, f): self.f = f
-    def write(self, b): return self.f.write(b)
-    def flush(self): self.f.flush()
-out, method, unseekable = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
-target = open(out, "wb")
-with zipfile.ZipFile(Unseekable(target) if unseekable else target, "w", method) as z:
-    for root, dirs, files in sorted(os.walk(".")):
-        dirs.sort()
-        for f in sorted(files):
-            z.write(os.path.join(root, f)[2:])
-target.close()
-)";
-
 struct TWriter {
     const char* Name;
     std::string Command; // run in the input folder; writes ../archive.zip
@@ -74,7 +57,7 @@ struct TWriter {
 
 std::vector<TWriter> Writers()
 {
-    const std::string py = "python3 -c " + rig::Quote(PythonWriter) + " ../archive.zip ";
+    const std::string py = "python3 -c " + rig::Quote(ziptest::PythonZipWriter) + " ../archive.zip ";
     return {
         {"python_bzip2", py + "12 0", 12},
         {"python_bzip2_unseekable", py + "12 1", 12},

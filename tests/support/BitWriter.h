@@ -133,6 +133,14 @@ inline TCodedValue CodeDistance(uint32_t distance, bool deflate64 = false)
     return {i, distance - base[i], extra[i]};
 }
 
+// What a match appends to `out`, byte by byte, as inflate copies it; positions
+// before the start read zeros.
+inline void AppendMatch(std::vector<uint8_t>& out, uint32_t length, uint32_t distance)
+{
+    for (uint32_t i = 0; i < length; ++i)
+        out.push_back(out.size() >= distance ? out[out.size() - distance] : 0);
+}
+
 inline std::vector<uint8_t> FixedLitLengths()
 {
     std::vector<uint8_t> l(288);
