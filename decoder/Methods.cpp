@@ -68,3 +68,8 @@ uint16_t TMethodIo::Flags() const noexcept
 {
     return S.EntryFlags;
 }
+
+bool TMethodIo::InputEndKnown() const noexcept
+{
+    return S.CompressedLimit != SizeUnknown;
+}

@@ -34,6 +34,10 @@ public:
     int64_t DeclaredSize() const noexcept;
     // The entry's general-purpose flags (for LZMA, bit 1: an end marker closes the data).
     uint16_t Flags() const noexcept;
+    // Whether Input ends where the entry's data end: the headers give the
+    // compressed size. Else it runs on into what follows them (a data descriptor,
+    // the next entry), and the decoder must see where its data end.
+    bool InputEndKnown() const noexcept;
 
 private:
     TDecoderState& S;

@@ -11,13 +11,15 @@ struct TLzmaEnd {
     ~TLzmaEnd() { lzma_end(&Z); }
 };
 
-inline TStep LzmaStep(lzma_stream& z, std::span<const uint8_t> in, std::span<uint8_t> room) noexcept
+// `finish`: the input ends here (liblzma then checks that the stream ends too).
+inline TStep LzmaStep(lzma_stream& z, std::span<const uint8_t> in, std::span<uint8_t> room,
+                      bool finish = false) noexcept
 {
     z.next_in = in.data();
     z.avail_in = in.size();
     z.next_out = room.data();
     z.avail_out = room.size();
-    const lzma_ret rc = lzma_code(&z, LZMA_RUN);
+    const lzma_ret rc = lzma_code(&z, finish ? LZMA_FINISH : LZMA_RUN);
     TStep r;
     r.Taken = in.size() - z.avail_in;
     r.Given = room.size() - z.avail_out;

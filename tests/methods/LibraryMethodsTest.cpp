@@ -215,6 +215,64 @@ TEST(LibraryMethods, CutShortAndDamaged)
     }
 }
 
+// Zstandard frames and xz streams one after the other (a writer may begin with
+// a skippable frame, or cut its output in pieces): where the compressed size is
+// known, all of them are the entry's; where it is not (a data descriptor, read
+// from the local header alone), the data end with the first stream, or frame
+// that is not skippable.
+TEST(LibraryMethods, SeveralStreams)
+{
+    InstallLibraryMethods();
+    const std::vector<uint8_t> first = Text(50000, 6), second = Text(30000, 7);
+    std::vector<uint8_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    const std::vector<uint8_t> skippable = {0x5E, 0x2A, 0x4D, 0x18, 3, 0, 0, 0, 's', 'k', 'p'};
+    const auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<uint8_t> padding(4, 0); // xz stream padding: a multiple of 4 zero bytes
+    const struct {
+        const char* What;
+        uint16_t Method;
+        std::vector<uint8_t> Data;
+        std::vector<uint8_t> Plain;
+        int32_t SizeKnown;   // the result through the walk
+        int32_t SizeUnknown; // from the local header alone
+    } cases[] = {
+        {"zstd, a skippable frame, then the frame", MethodZstd, join({skippable, ZstdCompress(first)}), first, ZipOk,
+         ZipOk},
+        {"zstd, two frames", MethodZstd, join({ZstdCompress(first), skippable, ZstdCompress(second)}), both, ZipOk,
+         ZipErrCrc},
+        {"xz, two streams with padding between", MethodXz, join({XzCompress(first, 1), padding, XzCompress(second, 1)}),
+         both, ZipOk, ZipErrCrc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TEntrySpec e;
+        e.Name = "e";
+        e.Method = c.Method;
+        e.Flags = 8;
+        e.SizesInLocalHeader = false;
+        e.Descriptor = true;
+        e.Data = c.Data;
+        e.Plain = c.Plain;
+        const std::vector<uint8_t> archive = TZipBuilder().Add(e).Build();
+        keel::TMemoryStream in(archive);
+        TZipRec rec;
+        ASSERT_EQ(ZipFirstEntry(&in, rec), ZipOk);
+        keel::TMemoryStream out;
+        EXPECT_EQ(ZipExtractEntry(&in, &out, rec), c.SizeKnown);
+        EXPECT_TRUE(out.Vector() == c.Plain);
+        keel::TMemoryStream bare;
+        in.Seek(0);
+        EXPECT_EQ(ZipExtractEntry(&in, &bare), c.SizeUnknown);
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), bare.Vector().begin(), bare.Vector().end()));
+    }
+}
+
 // `archive` (one entry) with `size` as the uncompressed size of its local and
 // central headers, at 22 bytes into the one and 24 into the other.
 std::vector<uint8_t> WithDeclaredSize(std::vector<uint8_t> archive, uint32_t size, size_t nameSize)
