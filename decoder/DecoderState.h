@@ -1,7 +1,8 @@
 // The working state of one extraction: block-buffered input with the
-// compressed-size limit, the LSB-first bit reader, the 32768-byte output window
-// with its flush, and the running CRC. Each thread keeps its own (reset for every
-// entry), so extractions on different threads never share state.
+// compressed-size limit, the LSB-first bit reader, the output window (32768
+// bytes, 65536 for deflate64) with its flush, and the running CRC. Each thread
+// keeps its own (reset for every entry), so extractions on different threads
+// never share state.
 #pragma once
 #include "Crc32.h"
 #include "DecodeOptions.h"
@@ -14,7 +15,8 @@
 class THuffArea;
 
 constexpr int32_t InputBlockSize = 4096;
-constexpr uint32_t WindowSize = 32768;
+constexpr uint32_t WindowSize = 32768;          // the window of inflate (deflate) and explode
+constexpr uint32_t Deflate64WindowSize = 65536; // deflate64's window
 // Limit when the sizes are not known: far beyond any stream, and still far from
 // overflowing when a few blocks are added to it.
 constexpr int64_t SizeUnknown = int64_t{1} << 62;
@@ -135,12 +137,25 @@ struct TDecoderState {
 inline constexpr uint16_t BitMasks[17] = {0,   1,    3,    7,    15,   31,    63,    127,  255,
                                           511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
 
+// The methods the decoder decodes itself: stored (0), shrunk (1), imploded (6),
+// deflated (8) and deflate64 (9). Others need a decoder installed (ZipMethods.h).
+inline bool IsOwnMethod(uint16_t method) noexcept
+{
+    constexpr uint32_t own = 1u << 0 | 1u << 1 | 1u << 6 | 1u << 8 | 1u << 9;
+    return method < 32 && (own >> method & 1);
+}
+
 // The decompressors: each runs on a state prepared by ZipExtractEntry and returns a result code.
 int32_t CopyStored(TDecoderState& s) noexcept;
 int32_t Inflate(TDecoderState& s) noexcept;
+int32_t Inflate64(TDecoderState& s) noexcept; // deflate64 (method 9): a lent Window of Deflate64WindowSize bytes
 int32_t Explode(TDecoderState& s) noexcept;
 int32_t Unshrink(TDecoderState& s) noexcept;
 
-// Work area sizes: the window alone, or the window with unshrink's tables and output buffer.
+// Work area sizes: the window alone, the window with unshrink's tables and output
+// buffer, deflate64's window; and the largest, which the extraction lends.
 constexpr uint32_t WorkAreaSize = WindowSize;
 constexpr uint32_t UnshrinkWorkAreaSize = 48640;
+constexpr uint32_t Deflate64WorkAreaSize = Deflate64WindowSize;
+constexpr uint32_t LargestWorkAreaSize =
+    UnshrinkWorkAreaSize > Deflate64WorkAreaSize ? UnshrinkWorkAreaSize : Deflate64WorkAreaSize;

@@ -4,6 +4,7 @@
 #include "HuffTables.h"
 #include "KeelUnzip.h"
 #include "MemoryStreams.h"
+#include "ZipMethods.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,11 +15,11 @@ namespace {
 
 constexpr uint16_t FlagEncrypted = 1 << 0;
 constexpr uint16_t FlagDataDescriptor = 1 << 3; // sizes and CRC follow the data
-constexpr uint32_t SupportedMethods = 0x143;    // bits 0 (stored), 1 (shrunk), 6 (imploded), 8 (deflated)
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodShrunk = 1;
 constexpr uint16_t MethodImploded = 6;
 constexpr uint16_t MethodDeflated = 8;
+constexpr uint16_t MethodDeflate64 = 9;
 
 // The compressed size of the entry whose local header is at `headerOffset`, from
 // the central directory, or SizeUnknown.
@@ -60,7 +61,8 @@ uint32_t ReadDescriptorCrc(TDecoderState& s, uint32_t crcProduced)
     return ReadDescriptorWord(s);
 }
 
-int32_t RunDecompressor(uint16_t method, TDecoderState& s)
+// One of the decoder's own methods, or else the decoder installed for the method.
+int32_t RunDecompressor(uint16_t method, TMethodDecode installed, TDecoderState& s)
 {
     switch (method) {
     case MethodStored:
@@ -71,8 +73,13 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
         return Explode(s);
     case MethodDeflated:
         return Inflate(s);
+    case MethodDeflate64:
+        return Inflate64(s);
     default:
-        return ZipErrMethod; // not reached: the method check lets only the four above through
+        if (!installed)
+            return ZipErrMethod; // not reached: the method check lets only those above through
+        TMethodIo io(s);
+        return installed(io);
     }
 }
 
@@ -81,7 +88,7 @@ int32_t RunDecompressor(uint16_t method, TDecoderState& s)
 // area. Between entries the work area is all zeros, as a fresh one would be.
 struct TDecoderWork {
     TDecoderState State;
-    std::unique_ptr<uint8_t[]> Area; // UnshrinkWorkAreaSize bytes
+    std::unique_ptr<uint8_t[]> Area; // LargestWorkAreaSize bytes
     THuffArea Huff;
 };
 
@@ -122,7 +129,7 @@ public:
 
     TDecoderWork* Get() const { return Work; }
     // The first `n` bytes of the work area may hold the entry's bytes now.
-    void Touch(uint32_t n) noexcept { Touched = std::max(Touched, std::min(n, UnshrinkWorkAreaSize)); }
+    void Touch(uint32_t n) noexcept { Touched = std::max(Touched, std::min(n, LargestWorkAreaSize)); }
 
 private:
     TDecoderWork* Work = nullptr;
@@ -133,23 +140,28 @@ private:
     {
         std::unique_ptr<TDecoderWork> work(new (std::nothrow) TDecoderWork{});
         if (work)
-            work->Area.reset(new (std::nothrow) uint8_t[UnshrinkWorkAreaSize]());
+            work->Area.reset(new (std::nothrow) uint8_t[LargestWorkAreaSize]());
         return work && work->Area ? std::move(work) : nullptr;
     }
 };
 
 // How much of the work area a decompressor may have written: inflate writes its
 // window from the start and flushes it before it wraps, stored data fill it a
-// read at a time; the legacy methods lay out tables everywhere.
+// read at a time; the legacy methods lay out tables everywhere; an installed
+// decoder decodes into the window's first WindowSize bytes (TMethodIo::Output).
 uint32_t AreaWritten(uint16_t method, const TDecoderState& s) noexcept
 {
     switch (method) {
     case MethodStored:
         return static_cast<uint32_t>(std::min<int64_t>(s.CompressedLimit, WindowSize));
     case MethodDeflated:
+    case MethodDeflate64:
         return std::max(s.WindowFlushed, s.WindowIndex);
-    default:
+    case MethodShrunk:
+    case MethodImploded:
         return UnshrinkWorkAreaSize;
+    default:
+        return WindowSize;
     }
 }
 
@@ -202,7 +214,8 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     // No more than the declared size comes out: the central one when known, else the local one.
     s.OutputLimit = central.Size >= 0 ? central.Size : localSizes ? size : SizeUnknown;
 
-    if (method >= 32 || !(SupportedMethods & (1u << method)))
+    const TMethodDecode installed = ZipInstalledMethod(method); // never one for the decoder's own methods
+    if (!IsOwnMethod(method) && !installed)
         return ZipErrMethod;
     s.EntryFlags = flags;
     if (flags & FlagEncrypted)
@@ -220,7 +233,7 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     s.EndOfInput = false;
     s.Crc = 0xFFFFFFFF;
     s.StartInput(); // the descriptor after stored data is read through the bit reader too
-    int32_t rc = RunDecompressor(method, s);
+    int32_t rc = RunDecompressor(method, installed, s);
     lease.Touch(AreaWritten(method, s));
     // Data that end past the compressed size are damage whatever their CRC: the bytes
     // beyond may be another entry's, decoded once more.
@@ -231,10 +244,12 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
         expectedCrc = ReadDescriptorCrc(s, crcProduced);
 
     // Data that go on past the declared size are damage, whatever their CRC; a write
-    // failure stays a write failure. Otherwise a CRC mismatch replaces any other code.
+    // failure stays a write failure, and memory that could not be had (or that a
+    // method's decoder may not take) says nothing about the data. Otherwise a CRC
+    // mismatch replaces any other code.
     if (s.Overrun)
         return ZipErrOverrun;
-    if (rc != ZipErrWrite && crcProduced != expectedCrc)
+    if (rc != ZipErrWrite && rc != ZipErrMemory && crcProduced != expectedCrc)
         rc = ZipErrCrc;
     return rc;
 }

@@ -10,6 +10,8 @@
 //   Op 15     end of block (a simple symbol of 256 or more)
 //   Op 16     literal: the low byte of Value is the output byte
 //   Op 17..32 link: Next is a sub-table indexed by the next Op - 16 bits
+//   Op 98     long length: Value is the base; 16 more bits are read and added
+//             (deflate64's length symbol 285, the one length with more than 14)
 //   Op 99     invalid code
 // The slot is 8 bytes only where pointers are 4 bytes (32-bit Windows).
 struct THuffEntry {
@@ -21,7 +23,10 @@ struct THuffEntry {
 
 constexpr uint8_t HuffOpEndOfBlock = 15;
 constexpr uint8_t HuffOpLiteral = 16;
+constexpr uint8_t HuffOpLastLink = 32;
+constexpr uint8_t HuffOpLongLength = 98;
 constexpr uint8_t HuffOpInvalid = 99;
+constexpr uint32_t LongLengthExtraBits = 16;
 
 // Builds the tables for `count` code lengths (0..16) in area[0, capacity), the
 // root first. Symbols below simpleCount are literals (below 256) or end of block;

@@ -1,5 +1,6 @@
 // The archive decoder: walk a ZIP archive's central directory and extract one
-// entry (stored, shrunk, imploded or deflated) with CRC-32 checking.
+// entry (stored, shrunk, imploded, deflated or deflate64, or by a method decoder
+// that the program installed: ZipMethods.h) with CRC-32 checking.
 #pragma once
 #include "DecodeOptions.h"
 #include "ZipEntry.h"

@@ -66,6 +66,7 @@ const char* ZipMethodName(uint16_t method) noexcept
         return "lzma";
     case 19:
         return "lz77";
+    case 20: // Zstandard's number before it was given 93
     case 93:
         return "zstd";
     case 95:

@@ -4,6 +4,7 @@
 
 #include "EntryText.h"
 #include "Extractor.h"
+#include "LibraryMethods.h"
 #include "keel/Application.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
@@ -194,6 +195,8 @@ TWVUnZip::TWVUnZip() : OwnedStream(std::make_unique<keel::TMemoryStream>())
 {
     ZipStream = OwnedStream.get();
     ByteBox->Owner = this;
+    // every program with the element extracts bzip2, LZMA, xz and Zstandard entries too
+    InstallLibraryMethods();
 }
 
 TWVUnZip::~TWVUnZip()

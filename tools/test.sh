@@ -16,8 +16,9 @@ case "${1-}" in
     # The compiler, CMake, Ninja and GoogleTest; zlib1g-dev because the decoder's,
     # element's and command line's tests write their deflate streams with zlib; zip
     # because the build zips the archive that unzipdemo carries, which the apps'
-    # tests open.
-    ensure_packages cmake ninja-build g++ libgtest-dev zlib1g-dev zip
+    # tests open; the bzip2, xz and Zstandard libraries, which decode those methods
+    # (and write their tests' entries).
+    ensure_packages cmake ninja-build g++ libgtest-dev zlib1g-dev zip libbz2-dev liblzma-dev libzstd-dev
     build=${QUILLON_BUILD:-build}-quick
     # -O2 as in the normal build, without its debug information: a quarter less to compile
     configure_build "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
@@ -39,7 +40,7 @@ esac
 Packages=(
     cmake ninja-build g++ libgtest-dev
     zip unzip p7zip-full libarchive-tools python3
-    zlib1g-dev libdeflate-dev libbenchmark-dev
+    zlib1g-dev libdeflate-dev libbenchmark-dev libbz2-dev liblzma-dev libzstd-dev zstd
     clang libclang-rt-14-dev llvm
     mingw-w64 wine wine64 xvfb xauth imagemagick
     pkg-config libgtk-4-dev dbus at-spi2-core python3-pyatspi xdotool

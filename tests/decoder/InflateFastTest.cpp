@@ -1,6 +1,7 @@
 // The fast loops against the plain decoder: on deflate streams written by zlib,
-// on mutated copies of them and on random streams with unusual codes, both must
-// give the same result, bytes, CRC, flushes and final bit reader state.
+// on mutated copies of them and on random streams with unusual codes (deflate's
+// and deflate64's), both must give the same result, bytes, CRC, flushes and
+// final bit reader state.
 #include "../fuzz/InflatePaths.h"
 #include "BitWriter.h"
 #include "InflateTestUtil.h"
@@ -87,12 +88,14 @@ void ExpectSameRuns(const std::vector<uint8_t>& data, const TInflateOptions& opt
     EXPECT_EQ(fast.EndOfInput, plain.EndOfInput);
 }
 
-// The same stream as an archive entry, extracted by the plain decoder, by the
-// fast loops through the window, and straight into memory, with the entry's
-// fields true, and false in the ways that make the memory path give up.
-void ExpectSamePaths(const std::vector<uint8_t>& data)
+// The same stream as an archive entry (deflated, or deflate64), extracted by the
+// plain decoder, by the fast loops through the window, and straight into memory,
+// with the entry's fields true, and false in the ways that make the memory path
+// give up.
+void ExpectSamePaths(const std::vector<uint8_t>& data, uint16_t method = 8)
 {
     fuzzinflate::TEntryShape shape;
+    shape.Method = method;
     EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
     shape.After = {0x50, 0x4B, 0x01, 0x02}; // the next header follows closely
     EXPECT_EQ(fuzzinflate::ComparePaths(data, shape), "");
@@ -215,7 +218,8 @@ TEST(InflateFast, SameAsPlainOnMutatedStreams)
 
 // Random streams of valid structure with codes zlib never writes: tiny alphabets,
 // lone codes, long codes with sub-tables, incomplete distance codes, distances
-// up to 32768 from the first byte on.
+// up to 32768 from the first byte on; for deflate64 up to 65536, and the long
+// lengths of symbol 285.
 std::vector<uint8_t> RandomCodeLengths(std::mt19937& rng, uint32_t count, uint32_t used, uint32_t maxLength,
                                        std::vector<uint32_t> mustUse)
 {
@@ -247,8 +251,9 @@ std::vector<uint8_t> RandomCodeLengths(std::mt19937& rng, uint32_t count, uint32
     return lengths;
 }
 
-std::vector<uint8_t> RandomStream(std::mt19937& rng)
+std::vector<uint8_t> RandomStream(std::mt19937& rng, bool deflate64)
 {
+    const uint32_t distSymbols = deflate64 ? 32 : 30;
     ziptest::TDeflateWriter w;
     const int blocks = 1 + static_cast<int>(rng() % 4);
     for (int b = 0; b < blocks; ++b) {
@@ -266,7 +271,7 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng)
             w.FixedBlock(final);
             lit = ziptest::FixedLitLengths();
             lit.resize(286);
-            dist.assign(30, 5);
+            dist.assign(distSymbols, 5);
         } else {
             // A literal/length code over 258..286 symbols with the end of block and
             // at least one length symbol, and a distance code of any shape.
@@ -274,7 +279,7 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng)
             const uint32_t used = 2 + rng() % (type == 2 ? 6 : litCount - 1);
             lit = RandomCodeLengths(rng, litCount, used, 1 + rng() % 15,
                                     {256, static_cast<uint32_t>(257 + rng() % (litCount - 257))});
-            const uint32_t distCount = 1 + rng() % 30;
+            const uint32_t distCount = 1 + rng() % distSymbols;
             const uint32_t distShape = rng() % 4;
             if (distShape == 0) {
                 dist.assign(distCount, 0);
@@ -294,7 +299,7 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng)
                 literals.push_back(v);
             else if (lit[v] && v > 256 && v < 286)
                 lengths.push_back(v);
-        for (uint32_t v = 0; v < dist.size() && v < 30; ++v)
+        for (uint32_t v = 0; v < dist.size() && v < distSymbols; ++v)
             if (dist[v])
                 distances.push_back(v);
         const uint32_t symbols = rng() % 3000;
@@ -307,7 +312,7 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng)
                 w.Symbol(ls);
                 const uint32_t lengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-                w.Bits(rng(), lengthExtra[ls - 257]);
+                w.Bits(rng(), deflate64 && ls == 285 ? 16 : lengthExtra[ls - 257]);
                 const uint32_t ds = distances[rng() % distances.size()];
                 w.DistSymbol(ds);
                 w.Bits(rng(), ds < 4 ? 0 : ds / 2 - 1);
@@ -320,23 +325,28 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng)
 
 TEST(InflateFast, SameAsPlainOnRandomCodes)
 {
-    std::mt19937 rng(99);
-    for (int round = 0; round < 400; ++round) {
-        const std::vector<uint8_t> data = RandomStream(rng);
-        SCOPED_TRACE("round " + std::to_string(round));
-        const TInflateRun r = RunInflate(data);
-        EXPECT_EQ(r.Result, ZipOk);
-        ExpectSameRuns(data);
-        // The same stream cut short, and with a flipped bit.
-        std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<long>(rng() % (data.size() + 1)));
-        ExpectSameRuns(cut);
-        std::vector<uint8_t> flipped = data;
-        flipped[rng() % flipped.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
-        ExpectSameRuns(flipped);
-        if (round % 4 == 0) {
-            ExpectSamePaths(data);
-            ExpectSamePaths(cut);
-            ExpectSamePaths(flipped);
+    for (bool deflate64 : {false, true}) {
+        std::mt19937 rng(99);
+        const auto options = TInflateOptions().WithDeflate64(deflate64);
+        const uint16_t method = deflate64 ? 9 : 8;
+        for (int round = 0; round < 400; ++round) {
+            const std::vector<uint8_t> data = RandomStream(rng, deflate64);
+            SCOPED_TRACE("round " + std::to_string(round) + (deflate64 ? " of deflate64" : ""));
+            // In an archive a header follows the data: the last symbols' lookups may reach into it.
+            const TInflateRun r = RunInflate(data, TInflateOptions(options).WithAfter({0x50, 0x4B, 0x01, 0x02}));
+            EXPECT_EQ(r.Result, ZipOk);
+            ExpectSameRuns(data, options);
+            // The same stream cut short, and with a flipped bit.
+            std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<long>(rng() % (data.size() + 1)));
+            ExpectSameRuns(cut, options);
+            std::vector<uint8_t> flipped = data;
+            flipped[rng() % flipped.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            ExpectSameRuns(flipped, options);
+            if (round % 4 == 0) {
+                ExpectSamePaths(data, method);
+                ExpectSamePaths(cut, method);
+                ExpectSamePaths(flipped, method);
+            }
         }
     }
 }

@@ -16,6 +16,7 @@
 
 using inflatetest::RunInflate;
 using inflatetest::TInflateOptions;
+using ziptest::AppendMatch;
 using ziptest::TDeflateWriter;
 
 namespace {
@@ -34,13 +35,6 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed = 1)
 std::vector<uint8_t> Text(const std::string& s)
 {
     return {s.begin(), s.end()};
-}
-
-// What a match appends, byte by byte; positions before the start read zeros.
-void AppendMatch(std::vector<uint8_t>& out, uint32_t length, uint32_t distance)
-{
-    for (uint32_t i = 0; i < length; ++i)
-        out.push_back(out.size() >= distance ? out[out.size() - distance] : 0);
 }
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)

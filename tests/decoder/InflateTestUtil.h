@@ -1,5 +1,5 @@
-// Runs Inflate on a prepared decoder state, the way ZipExtractEntry prepares it,
-// and records what it produced and how it left the bit reader.
+// Runs Inflate (or Inflate64) on a prepared decoder state, the way ZipExtractEntry
+// prepares it, and records what it produced and how it left the bit reader.
 #pragma once
 #include "DecoderState.h"
 #include "Inflate.h"
@@ -31,6 +31,7 @@ struct TInflateRun {
 
 struct TInflateOptions {
     bool Fast = true;
+    bool Deflate64 = false;     // Inflate64 with its 65536-byte window
     int32_t Limit = -1;         // CompressedLimit; -1: the size of the data
     std::vector<uint8_t> After; // bytes that follow the data in the input stream
     int64_t OutputCapacity = INT64_MAX;
@@ -38,6 +39,11 @@ struct TInflateOptions {
     TInflateOptions& WithFast(bool fast)
     {
         Fast = fast;
+        return *this;
+    }
+    TInflateOptions& WithDeflate64(bool deflate64)
+    {
+        Deflate64 = deflate64;
         return *this;
     }
     TInflateOptions& WithLimit(int32_t limit)
@@ -64,7 +70,7 @@ inline TInflateRun RunInflate(const std::vector<uint8_t>& data, const TInflateOp
     keel::TMemoryStream in(std::move(input));
     ziptest::TWriteLog out(options.OutputCapacity);
     auto state = std::make_unique<TDecoderState>();
-    std::vector<uint8_t> window(WorkAreaSize, 0);
+    std::vector<uint8_t> window(options.Deflate64 ? Deflate64WorkAreaSize : WorkAreaSize, 0);
     TDecoderState& s = *state;
     s.InputStream = &in;
     s.OutputStream = &out;
@@ -77,7 +83,7 @@ inline TInflateRun RunInflate(const std::vector<uint8_t>& data, const TInflateOp
     s.Options.FastLoops = options.Fast;
 
     TInflateRun r;
-    r.Result = Inflate(s);
+    r.Result = options.Deflate64 ? Inflate64(s) : Inflate(s);
     r.Out = out.Bytes();
     r.Crc = ~s.Crc;
     r.Writes = out.Writes;

@@ -2,6 +2,7 @@
 // made at test time: every entry must list as those tools list it and extract to
 // exactly the bytes Info-ZIP unzip gives.
 #include "KeelUnzip.h"
+#include "PythonZipWriter.h"
 #include "ZipBuilder.h"
 #include "keel/FileStream.h"
 #include "keel/MemoryStream.h"
@@ -170,26 +171,6 @@ void MakeInputs(const fs::path& dir)
     fs::create_directories(dir / "emptydir");
 }
 
-// Python writers: plain, and through an unseekable file object, which makes
-// zipfile set flag bit 3 and write data descriptors.
-const char* const PythonWriter = R"(
-import os, sys, zipfile
-class Unseekable:
-    def __init__(self, f): self.f = f
-    def write(self, b): return self.f.write(b)
-    def flush(self): self.f.flush()
-out, method, unseekable = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
-target = open(out, "wb")
-with zipfile.ZipFile(Unseekable(target) if unseekable else target, "w", method) as z:
-    for root, dirs, files in sorted(os.walk(".")):
-        dirs.sort()
-        for d in dirs:
-            z.write(os.path.join(root, d)[2:])
-        for f in sorted(files):
-            z.write(os.path.join(root, f)[2:])
-target.close()
-)";
-
 // The oracle listing: flags, method, size, compressed size and name of every file entry.
 const char* const PythonLister = R"(
 import sys, zipfile
@@ -212,7 +193,7 @@ void PrintTo(const TProducer& p, std::ostream* os)
 
 std::vector<TProducer> Producers()
 {
-    const std::string py = "python3 -c " + Quote(PythonWriter) + " ../archive.zip ";
+    const std::string py = "python3 -c " + Quote(ziptest::PythonZipWriter) + " ../archive.zip ";
     return {
         {"zip_level0", "zip", "zip -q -r -X -0 ../archive.zip *", false},
         {"zip_level1", "zip", "zip -q -r -X -1 ../archive.zip *", false},

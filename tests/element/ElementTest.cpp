@@ -552,11 +552,11 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
     encrypted.Name = "secret.txt";
     encrypted.Data = ziptest::Bytes("x");
     encrypted.Flags = 1;
-    TEntrySpec method9;
-    method9.Name = "m9.bin";
-    method9.Data = ziptest::Bytes("x");
-    method9.Method = 19;
-    method9.Plain = ziptest::Bytes("x");
+    TEntrySpec unsupported;
+    unsupported.Name = "m97.bin";
+    unsupported.Data = ziptest::Bytes("x");
+    unsupported.Method = 97; // WavPack: no decoder for it
+    unsupported.Plain = ziptest::Bytes("x");
     const fs::path zip = ThisTestDir() / "entries.zip";
     WriteFile(zip, TZipBuilder()
                        .Stored("dir/Name.txt", "payload")
@@ -564,7 +564,7 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
                        .Stored("empty", "")
                        .Add(badCrc)
                        .Add(encrypted)
-                       .Add(method9)
+                       .Add(unsupported)
                        .Build());
 
     const struct {
@@ -584,7 +584,7 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
         {"secret.txt",
          {"onStream:  @end",
           "onError: Encrypted: secret.txt: the entry is encrypted; encrypted entries cannot be read yet"}},
-        {"m9.bin", {"onStream:  @end", "onError: NotSupported: m9.bin: method 19 (lz77) cannot be read"}},
+        {"m97.bin", {"onStream:  @end", "onError: NotSupported: m97.bin: method 97 (wavpack) cannot be read"}},
     };
     TUnZipRig rig;
     rig.LoadZip(zip.string());

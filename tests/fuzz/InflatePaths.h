@@ -1,9 +1,10 @@
-// Runs one deflate stream through the extraction five ways and reports any
-// difference: ZipExtractEntry on streams with the plain decoder alone and with
-// the fast loops through the window, and ZipExtractEntryInMemory with its memory
-// loop (the one this processor runs, and the portable one of processors without
-// BMI2) and with the plain decoder behind its private streams. The fuzz target
-// fuzz_inflate and the decoder tests share it.
+// Runs one deflate stream (or the data of another method) through the extraction
+// five ways and reports any difference: ZipExtractEntry on streams with the plain
+// decoder alone and with the fast loops through the window, and
+// ZipExtractEntryInMemory with its memory loop (the one this processor runs, and
+// the portable one of processors without BMI2) and with the plain decoder behind
+// its private streams. The fuzz targets fuzz_inflate and fuzz_methods and the
+// decoder tests share it.
 #pragma once
 #include "Crc32.h"
 #include "KeelUnzip.h"
@@ -18,6 +19,8 @@ namespace fuzzinflate {
 
 // How the stream sits in its archive.
 struct TEntryShape {
+    uint16_t Method = 8;        // deflated
+    uint16_t Flags = 0;         // the local header's general-purpose flags
     int64_t DeclaredSize = -1;  // the local header's uncompressed size; -1: the real one
     int64_t LimitShift = 0;     // added to the data's size to give the compressed size field
     std::vector<uint8_t> After; // bytes after the data (the next header, a descriptor)
@@ -30,15 +33,16 @@ inline void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// A local header for method 8 with the given fields, the data, then `after`.
+// A local header with the shape's method and flags and the given fields, the
+// data, then the shape's bytes after it.
 inline std::vector<uint8_t> LocalEntry(const std::vector<uint8_t>& data, uint32_t crc, uint32_t compressSize,
-                                       uint32_t size, const std::vector<uint8_t>& after)
+                                       uint32_t size, const TEntryShape& shape)
 {
     std::vector<uint8_t> a;
     Put(a, LocalHeaderSig, 4);
     Put(a, 20, 2);
-    Put(a, 0, 2); // flags
-    Put(a, 8, 2); // deflated
+    Put(a, shape.Flags, 2);
+    Put(a, shape.Method, 2);
     Put(a, 0, 4); // time and date
     Put(a, crc, 4);
     Put(a, compressSize, 4);
@@ -47,7 +51,7 @@ inline std::vector<uint8_t> LocalEntry(const std::vector<uint8_t>& data, uint32_
     Put(a, 0, 2);
     a.push_back('e');
     a.insert(a.end(), data.begin(), data.end());
-    a.insert(a.end(), after.begin(), after.end());
+    a.insert(a.end(), shape.After.begin(), shape.After.end());
     return a;
 }
 
@@ -82,13 +86,18 @@ inline std::string ComparePaths(const std::vector<uint8_t>& data, const TEntrySh
     const int64_t limit = std::max<int64_t>(0, static_cast<int64_t>(data.size()) + shape.LimitShift);
     // First the plain decoder with the data's own size, to learn the output's size and CRC.
     constexpr TDecodeOptions plainDecoder{.FastLoops = false};
+    // A declared size of 0 would stop the output before its first byte: 64 MiB
+    // stops none that a fuzz input or a test gives, and lets the library-backed
+    // methods no more memory than their usual limits.
+    TEntryShape open = shape;
+    open.Flags &= ~8; // sizes in the header
     const TOutcome first =
-        ExtractFromStream(LocalEntry(data, 0, static_cast<uint32_t>(data.size()), 0, shape.After), plainDecoder);
+        ExtractFromStream(LocalEntry(data, 0, static_cast<uint32_t>(data.size()), 64u << 20, open), plainDecoder);
     const auto produced = static_cast<int64_t>(first.Bytes.size());
     const uint32_t crc = shape.CrcOfOutput ? Crc32(first.Bytes.data(), static_cast<int32_t>(first.Bytes.size())) : 0;
     const int64_t declared = shape.DeclaredSize >= 0 ? shape.DeclaredSize : produced;
     const std::vector<uint8_t> archive =
-        LocalEntry(data, crc, static_cast<uint32_t>(limit), static_cast<uint32_t>(declared), shape.After);
+        LocalEntry(data, crc, static_cast<uint32_t>(limit), static_cast<uint32_t>(declared), shape);
     const TOutcome plain = ExtractFromStream(archive, plainDecoder);
     const TOutcome window = ExtractFromStream(archive, {});
     const TOutcome memory = ExtractInMemory(archive, {});

@@ -4,6 +4,7 @@
 // saved crasher is replayed exactly as it was found.
 #pragma once
 #include "KeelUnzip.h"
+#include "LibraryMethods.h"
 #include "keel/MemoryStream.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ inline std::string CheckExtraction(const TExtraction& e, const std::string& name
 
 inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
 {
+    InstallLibraryMethods(); // every method that the programs extract
     keel::TMemoryStream archive(std::string_view(reinterpret_cast<const char*>(data), size));
     TWalkReport report;
     int64_t budget = OutputBudget;

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Writes the fuzz seed corpus (tests/fuzz/corpus/): small archives, each showing
-one shape the decoder must handle. Raw deflate comes from zlib; the archive
-records are written field by field so that flags and descriptors are exact.
+one shape the decoder must handle. Raw deflate comes from zlib, bzip2, LZMA and
+xz from Python's modules, Zstandard from the zstd program and deflate64 from 7z
+(when installed); the archive records are written field by field so that flags
+and descriptors are exact.
 
 usage: make_corpus.py [OUTPUT_FOLDER]   (default: the corpus folder beside this script)
 """
+import bz2
 import io
+import lzma
 import os
 import shutil
 import struct
@@ -146,7 +150,7 @@ def seeds():
         "no-entries.zip": build([], comment=b"nothing here"),
         "quoted-overlap.zip": quoted_overlap(),
         "count-zero.zip": count_zero(),
-        "refused.zip": build([Entry("bzip2.bin", b"x", method=12),
+        "refused.zip": build([Entry("wavpack.bin", b"x", method=97),
                               Entry("locked.txt", b"secret", flags=1),
                               Entry("bad-crc.txt", b"crc does not match", crc=0x12345678)]),
     }
@@ -199,10 +203,40 @@ def zip64_seeds():
     return seeds
 
 
+def method_seeds():
+    """An entry of each method that a library decodes, and deflate64 as 7-Zip writes
+    it; zstd and deflate64 only where their programs are installed."""
+    props = lzma._encode_filter_properties({"id": lzma.FILTER_LZMA1, "preset": 6, "dict_size": 1 << 16})
+    raw = lzma.compress(LINES, format=lzma.FORMAT_RAW, filters=[{"id": lzma.FILTER_LZMA1, "preset": 6,
+                                                                 "dict_size": 1 << 16}])
+    seeds = {
+        "method-bzip2.zip": build([Entry("lines.txt", LINES, method=12, data=bz2.compress(LINES, 1))]),
+        # the LZMA SDK version, the properties' size, the properties; bit 1: an end marker closes the data
+        "method-lzma.zip": build([Entry("lines.txt", LINES, method=14, flags=2,
+                                        data=struct.pack("<BBH", 9, 20, len(props)) + props + raw)]),
+        "method-xz.zip": build([Entry("lines.txt", LINES, method=95,
+                                      data=lzma.compress(LINES, format=lzma.FORMAT_XZ, preset=1))]),
+    }
+    if shutil.which("zstd"):
+        frame = subprocess.run(["zstd", "-q", "-c", "-3"], input=LINES, stdout=subprocess.PIPE, check=True).stdout
+        seeds["method-zstd.zip"] = build([Entry("lines.txt", LINES, method=93, data=frame),
+                                          Entry("old.txt", LINES, method=20, data=frame)])
+    if shutil.which("7z"):
+        with tempfile.TemporaryDirectory() as stage:
+            with open(os.path.join(stage, "lines.txt"), "wb") as f:
+                f.write(LINES * 40)
+            os.utime(os.path.join(stage, "lines.txt"), (1744459200, 1744459200))
+            subprocess.run(["7z", "a", "-tzip", "-mm=Deflate64", "-mtc=off", "d64.zip", "lines.txt"], cwd=stage,
+                           check=True, stdout=subprocess.DEVNULL, env=dict(os.environ, TZ="UTC"))
+            with open(os.path.join(stage, "d64.zip"), "rb") as f:
+                seeds["method-deflate64.zip"] = f.read()
+    return seeds
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     os.makedirs(folder, exist_ok=True)
-    for name, data in sorted({**seeds(), **zip64_seeds()}.items()):
+    for name, data in sorted({**seeds(), **zip64_seeds(), **method_seeds()}.items()):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
         print("%-30s %5d bytes" % (name, len(data)))

@@ -17,7 +17,7 @@ fs::path Dir()
 }
 
 // An archive holding, in this order: a good entry, one with a wrong CRC, an
-// encrypted one, a bzip2 one and another good one.
+// encrypted one, a WavPack one (no decoder for it) and another good one.
 std::vector<uint8_t> MixedArchive()
 {
     TEntrySpec encrypted;
@@ -25,16 +25,16 @@ std::vector<uint8_t> MixedArchive()
     encrypted.Data = ziptest::Bytes("123456789012xyz");
     encrypted.Plain = ziptest::Bytes("xyz");
     encrypted.Flags = 1;
-    TEntrySpec bzip2;
-    bzip2.Name = "b.bz2";
-    bzip2.Method = 12;
-    bzip2.Data = ziptest::Bytes("BZh91AY&SY");
-    bzip2.Plain = ziptest::Bytes("b");
+    TEntrySpec wavpack;
+    wavpack.Name = "b.wv";
+    wavpack.Method = 97;
+    wavpack.Data = ziptest::Bytes("wvpk");
+    wavpack.Plain = ziptest::Bytes("b");
     return TZipBuilder()
         .Stored("first.txt", "first")
         .Add(DamagedEntry("sub/bad.txt"))
         .Add(encrypted)
-        .Add(bzip2)
+        .Add(wavpack)
         .Stored("last.txt", "last")
         .Build();
 }
@@ -171,7 +171,7 @@ TEST(CommandLine, FailingEntriesAreEachReportedAndTheOthersStillDone)
     WriteFile(dir / "mixed.zip", MixedArchive());
     const std::string failures = "quillon: mixed.zip: sub/bad.txt: CRC mismatch\n"
                                  "quillon: mixed.zip: secret.txt: encrypted, not supported\n"
-                                 "quillon: mixed.zip: b.bz2: method 12 (bzip2) not supported\n";
+                                 "quillon: mixed.zip: b.wv: method 97 (wavpack) not supported\n";
     const struct {
         const char* arguments;
         const char* out;

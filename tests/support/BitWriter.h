@@ -116,20 +116,29 @@ inline TCodedValue CodeLength(uint32_t length)
     return {257 + i, length - base[i], extra[i]};
 }
 
-// Distance 1..32768 -> distance symbol 0..29 with its extra bits.
-inline TCodedValue CodeDistance(uint32_t distance)
+// Distance 1..32768 -> distance symbol 0..29 with its extra bits; deflate64 adds
+// 32769..65536 as symbols 30 and 31.
+inline TCodedValue CodeDistance(uint32_t distance, bool deflate64 = false)
 {
-    static const uint32_t base[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    static const uint32_t extra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-    if (distance < 1 || distance > 32768)
+    static const uint32_t base[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                    49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+    static const uint32_t extra[] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+    if (distance < 1 || distance > (deflate64 ? 65536u : 32768u))
         throw std::invalid_argument("distance out of range");
-    uint32_t i = 29;
+    uint32_t i = 31;
     while (base[i] > distance)
         --i;
     return {i, distance - base[i], extra[i]};
+}
+
+// What a match appends to `out`, byte by byte, as inflate copies it; positions
+// before the start read zeros.
+inline void AppendMatch(std::vector<uint8_t>& out, uint32_t length, uint32_t distance)
+{
+    for (uint32_t i = 0; i < length; ++i)
+        out.push_back(out.size() >= distance ? out[out.size() - distance] : 0);
 }
 
 inline std::vector<uint8_t> FixedLitLengths()
@@ -246,6 +255,24 @@ public:
         const TCodedValue l = CodeLength(length);
         Symbol(l.Symbol).Bits(l.Extra, l.ExtraBits);
         const TCodedValue d = CodeDistance(distance);
+        DistSymbol(d.Symbol).Bits(d.Extra, d.ExtraBits);
+        return *this;
+    }
+
+    // A deflate64 match: length 3..65538 and distance 1..65536. Lengths up to 257
+    // are coded as in deflate; longer ones (or any, with `longForm`) take symbol
+    // 285 and 16 extra bits on base 3.
+    TDeflateWriter& Match64(uint32_t length, uint32_t distance, bool longForm = false)
+    {
+        if (length < 3 || length > 65538)
+            throw std::invalid_argument("length out of range");
+        if (longForm || length > 257) {
+            Symbol(285).Bits(length - 3, 16);
+        } else {
+            const TCodedValue l = CodeLength(length);
+            Symbol(l.Symbol).Bits(l.Extra, l.ExtraBits);
+        }
+        const TCodedValue d = CodeDistance(distance, true);
         DistSymbol(d.Symbol).Bits(d.Extra, d.ExtraBits);
         return *this;
     }

@@ -2,6 +2,7 @@
 // file reads the command line and shows the help; each command has its own file.
 #include "Commands.h"
 #include "Console.h"
+#include "LibraryMethods.h"
 #include "keel/TempFiles.h"
 
 #include <cstdio>
@@ -165,6 +166,7 @@ int main(int argc, char** argv)
 {
     // Ctrl+C or a kill during an extraction removes the files being written.
     keel::RemoveTempFilesWhenInterrupted();
+    InstallLibraryMethods(); // bzip2, LZMA, xz and Zstandard entries
     if (argc < 2) {
         PrintHelp(stderr);
         return ExitUsage;
