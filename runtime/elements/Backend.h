@@ -59,7 +59,7 @@ struct TControlDesc {
     std::string Text; // caption, or a box's initial text
     TFont Font;
     uint32_t Color = ColorButtonFace;
-    bool ReadOnly = false; // Edit, Memo: the user cannot type
+    bool ReadOnly = false; // Edit, Memo: the user cannot type; a read-only Memo lets Tab move the focus on
     int ScrollBars = 0;    // Memo: 0 none, 1 horizontal, 2 vertical, 3 both (no wrapping)
     bool Vertical = false; // Splitter: a vertical bar (between left/right neighbours)
     int BevelInner = 0;    // Panel: 1 lowered inner bevel
@@ -82,6 +82,10 @@ struct TControlEvents {
     std::function<void()> Close = [] {};                       // MainWindow closed by the user
     std::function<void()> Resize = [] {};                      // client area changed size
     std::function<void(int delta)> Drag = [](int) {};          // Splitter dragged by delta pixels
+    // MainWindow: files dropped anywhere on it (the first file's full path, as the
+    // core's bytes), and Escape pressed in it where no control takes that key.
+    std::function<void(const std::string& path)> DropFile = [](const std::string&) {};
+    std::function<void()> Escape = [] {};
 };
 
 struct TOpenDialogDesc {

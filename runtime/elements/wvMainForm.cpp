@@ -34,6 +34,8 @@ ui::TControlEvents TWVMainForm::Events()
     ui::TControlEvents events;
     events.Close = [this] { Close(); };
     events.Resize = [this] { Relayout(); };
+    events.DropFile = [this](const std::string& path) { onDropFile.SendText(path); };
+    events.Escape = [this] { onEscape.Send(); };
     return events;
 }
 

@@ -21,6 +21,13 @@ public:
     TWVMainForm();
     ~TWVMainForm() override;
 
+    // Points
+    // Files dropped anywhere on the window: the first one's full path as text.
+    core::TEvent onDropFile;
+    // Escape pressed in the window, unless the control with the focus takes the
+    // key itself (a table row's edit boxes, which it closes).
+    core::TEvent onEscape;
+
     keel::TApplication& Application() { return *App; }
     // The window message loop, until the main window closes.
     void Run();

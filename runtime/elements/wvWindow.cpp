@@ -73,6 +73,8 @@ void TWVWindow::Realize()
         events.Drag = [this](int delta) { DragSplitter(delta); };
         Splitter = backend.CreateControl(bar, std::move(events));
     }
+    if (!Visible && Parent != nullptr)
+        ShowControl(false);
     AfterRealize();
     CreatingNow = false;
     for (TWVWindow* child : Children)
@@ -80,6 +82,26 @@ void TWVWindow::Realize()
     Relayout();
     if (Parent != nullptr)
         Parent->Relayout();
+}
+
+void TWVWindow::doVisible(core::TData& value, uint16_t)
+{
+    const bool visible = value.ToInt() != 0;
+    if (visible == Visible || Parent == nullptr)
+        return;
+    Visible = visible;
+    if (!Realized())
+        return;
+    ShowControl(visible);
+    Parent->Relayout();
+}
+
+void TWVWindow::ShowControl(bool visible)
+{
+    ui::TBackend& backend = UseBackend();
+    backend.SetVisible(Control, visible);
+    if (Splitter != nullptr)
+        backend.SetVisible(Splitter, visible);
 }
 
 void TWVWindow::Unrealize()
@@ -103,7 +125,7 @@ void TWVWindow::Relayout()
     std::vector<ui::TLayoutItem> items;
     std::vector<ui::THandle> handles;
     for (TWVWindow* child : Children) {
-        if (!child->Realized())
+        if (!child->Realized() || !child->Visible)
             continue;
         if (!child->TakesPartInLayout()) {
             client.Height = std::max(client.Height - backend.GetBounds(child->Control).Height, 0);

@@ -23,6 +23,9 @@ public:
     ui::TFont Font;
     uint32_t Color = ui::ColorWindow;
     int Margin = 0; // between this window's edges and its aligned children, and between them
+    // False: the control is made hidden. A hidden child takes no room in its
+    // parent's layout. Ignored for the main window, which its start step shows.
+    bool Visible = true;
 
     explicit TWVWindow(TWVWindow* parent);
     ~TWVWindow() override;
@@ -35,6 +38,12 @@ public:
     void Realize();
     // Places the aligned children (and their splitters) in the client area.
     void Relayout();
+
+    // Points
+    // Shows the control when the value's integer (TData::ToInt) is not 0, hides it
+    // when it is; the parent lays its children out again, so the others close the
+    // gap or make room. No effect on the main window.
+    void doVisible(core::TData& value, uint16_t index);
 
 protected:
     // How the control is made; Bounds, Parent, Font and Color are filled in by the base.
@@ -57,6 +66,7 @@ private:
     bool CreatingNow = false;
 
     bool HasSplitter() const;
+    void ShowControl(bool visible); // with its splitter
     void Unrealize();
     void DragSplitter(int delta);
 };

@@ -42,6 +42,7 @@ struct TNativeControl {
     guint ShowLater = 0; // the timer that shows the latest position
     // Main window.
     TNativeControl* StatusBar = nullptr;
+    guint PendingDrop = 0; // the idle call that reports a dropped file
 
     TNativeControl();
     ~TNativeControl();
@@ -75,6 +76,9 @@ void MakeMemo(TNativeControl& control, const TControlDesc& desc);
 void MakeListBox(TNativeControl& control, const TControlDesc& desc);
 void MakeStringTable(TNativeControl& control, const TControlDesc& desc);
 void MakeProgressBar(TNativeControl& control, const TControlDesc& desc);
+// Main window (WindowInput.cpp): dropped files and Escape; the cancel call before the window goes.
+void ConnectWindowInput(TNativeControl& window);
+void CancelWindowInput(TNativeControl& window);
 
 void SetWidgetText(TNativeControl& control, std::string_view text);
 std::string GetWidgetText(TNativeControl& control);

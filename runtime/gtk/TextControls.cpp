@@ -40,6 +40,8 @@ void MakeMemo(TNativeControl& control, const TControlDesc& desc)
     const bool down = (desc.ScrollBars & 2) != 0;
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), across ? GTK_WRAP_NONE : GTK_WRAP_WORD_CHAR);
     gtk_text_view_set_editable(GTK_TEXT_VIEW(view), !desc.ReadOnly);
+    // A read-only pane has no use for a typed tab: Tab moves the focus on.
+    gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), !desc.ReadOnly);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 2);
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), control.Text.Set(desc.Text).c_str(), -1);
     GtkWidget* scroller = gtk_scrolled_window_new();

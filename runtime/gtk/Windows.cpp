@@ -92,6 +92,7 @@ void MakeWindow(TNativeControl& control, const TControlDesc& desc)
                      }),
                      self);
     control.Outer = control.Inner = window;
+    ConnectWindowInput(control);
 }
 
 void MakePanel(TNativeControl& control, const TControlDesc& desc)
@@ -270,8 +271,10 @@ void TGtkBackend::DestroyControl(THandle control)
     if (GtkWidget* parent = gtk_widget_get_parent(control->Outer);
         parent != nullptr && control->Parent != nullptr && parent == control->Parent->Canvas)
         gtk::CanvasRemove(parent, control->Outer);
-    if (control->Kind == TControlKind::MainWindow)
+    if (control->Kind == TControlKind::MainWindow) {
+        gtk::CancelWindowInput(*control);
         gtk_window_destroy(GTK_WINDOW(control->Outer));
+    }
     g_object_unref(control->Outer);
     delete control;
 }

@@ -103,10 +103,29 @@ void TNullBackend::Select(THandle list, int32_t item)
     list->Events.Select(item);
 }
 
-void TNullBackend::Type(THandle edit, std::string_view text)
+void TNullBackend::Type(THandle box, std::string_view text)
 {
-    edit->Text = text;
-    edit->Events.Change();
+    Expect(box, {TControlKind::Edit, TControlKind::Memo}, "Type");
+    if (box->Desc.ReadOnly) {
+        Log("Type ignored by " + Name(box));
+        return;
+    }
+    box->Text = text;
+    box->Events.Change();
+}
+
+void TNullBackend::DropFiles(THandle window, const std::vector<std::string>& paths)
+{
+    Expect(window, {TControlKind::MainWindow}, "DropFiles");
+    Log("Drop " + Name(window) + " " + Join(paths, '|'));
+    if (!paths.empty())
+        window->Events.DropFile(paths.front());
+}
+
+void TNullBackend::PressEscape(THandle window)
+{
+    Expect(window, {TControlKind::MainWindow}, "PressEscape");
+    window->Events.Escape();
 }
 
 void TNullBackend::Resize(THandle window, int width, int height)
@@ -160,6 +179,7 @@ THandle TNullBackend::CreateControl(const TControlDesc& desc, TControlEvents eve
     control->Events = std::move(events);
     control->Bounds = desc.Bounds;
     control->Text = desc.Text;
+    control->Visible = desc.Kind != TControlKind::MainWindow; // a child shows with its window
     if (desc.Kind == TControlKind::StatusBar)
         control->Bounds.Height = StatusBarHeight; // sized by the system, like a real status bar
     THandle handle = control.get();

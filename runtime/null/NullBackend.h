@@ -1,7 +1,7 @@
 // The headless backend: controls are records in memory and every backend call is
 // logged, so that elements and containers can be tested without a display. Tests
 // act as the user through Click, Select, Type, Close, Drag, Resize, EditRow,
-// FireTimers and the queued dialog answers. Like a real window system it refuses
+// DropFiles, PressEscape, FireTimers and the queued dialog answers. Like a real window system it refuses
 // what a real backend could not do: a call from another thread than the one that
 // made the backend (the window thread), or a call for the wrong kind of control,
 // ends the process with a message.
@@ -55,10 +55,16 @@ public:
     // The user's actions.
     void Click(THandle control) { control->Events.Click(); }
     void Select(THandle list, int32_t item);
-    void Type(THandle edit, std::string_view text);
+    // Typing replaces a box's text and reports the change; a read-only box (Edit or
+    // Memo) ignores the keys, as a real one does.
+    void Type(THandle box, std::string_view text);
     void Close(THandle window) { window->Events.Close(); }
     void Drag(THandle splitter, int delta) { splitter->Events.Drag(delta); }
     void Resize(THandle window, int width, int height);
+    // Files dropped on a main window (anywhere on it): it hears of the first one.
+    void DropFiles(THandle window, const std::vector<std::string>& paths);
+    // Escape pressed while the focus is in a main window, outside a row's edit boxes.
+    void PressEscape(THandle window);
     // In-place editing of a table row, confirmed: only the shown cells change.
     void EditRow(THandle table, size_t row, const std::vector<std::string>& cells);
     // One tick of every running timer, in order of starting.

@@ -4,7 +4,10 @@
 // its minimum size for every sizing and draws a panel's bevel.
 #include "win32/Native.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
+#include <string>
 
 namespace ui {
 
@@ -35,6 +38,44 @@ void PaintPanel(HWND hwnd, const TNativeControl& panel)
         SelectObject(dc, old);
     }
     EndPaint(hwnd, &ps);
+}
+
+// The ANSI bytes of a wide path. A name that the ANSI code page cannot spell is
+// replaced by its short form, which is ASCII, when the volume keeps one.
+std::string AnsiPath(const std::wstring& wide)
+{
+    auto convert = [](const std::wstring& text, BOOL& lossy) {
+        lossy = FALSE;
+        const int n =
+            WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, &lossy);
+        std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, &lossy);
+        return out;
+    };
+    BOOL lossy = FALSE;
+    std::string ansi = convert(wide, lossy);
+    if (!lossy)
+        return ansi;
+    std::wstring shortName(32768, L'\0');
+    const DWORD n = GetShortPathNameW(wide.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (n == 0 || n >= shortName.size())
+        return ansi;
+    shortName.resize(n);
+    std::string shortAnsi = convert(shortName, lossy);
+    return lossy ? ansi : shortAnsi;
+}
+
+// The first of the dropped files.
+void FilesDropped(TNativeControl& window, HDROP drop)
+{
+    std::wstring path;
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+        path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    }
+    DragFinish(drop);
+    if (!path.empty())
+        window.Events.DropFile(AnsiPath(path));
 }
 
 BOOL CALLBACK ResizeStatusBar(HWND child, LPARAM)
@@ -87,6 +128,9 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         break;
+    case WM_DROPFILES:
+        FilesDropped(*self, reinterpret_cast<HDROP>(wParam));
+        return 0;
     case WM_PAINT:
         if (self->Kind == TControlKind::Panel) {
             PaintPanel(hwnd, *self);
@@ -155,6 +199,7 @@ HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND par
                         b.Left, b.Top, std::max(b.Width, desc.MinWidth), std::max(b.Height, desc.MinHeight), nullptr,
                         nullptr, GetModuleHandleA(nullptr), &control);
     SetIcon(hwnd, desc.Icon);
+    DragAcceptFiles(hwnd, TRUE); // files dropped on any of its controls come here
     return hwnd;
 }
 

@@ -100,6 +100,8 @@ public:
 private:
     static void Dispatch(MSG& msg)
     {
+        if (HandleWindowKey(msg))
+            return;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

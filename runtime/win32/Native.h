@@ -79,6 +79,10 @@ void SetMarquee(HWND bar, bool moving);
 void BeginRowEdit(TNativeControl& table);
 void EndRowEdit(TNativeControl& table, bool keep);
 
+// Tab and Escape in a main window (Keys.cpp): true when the key was handled there
+// and is not to be dispatched.
+bool HandleWindowKey(const MSG& msg);
+
 // The window thread's hidden window (MessageLoop.cpp): posted calls, quit, timers.
 HWND HiddenWindow();
 

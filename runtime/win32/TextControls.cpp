@@ -26,6 +26,20 @@ std::string WithCrLf(std::string_view text)
     return out;
 }
 
+// A read-only multi-line box: the keys that move on (Tab) or that the window
+// answers (Escape) are not its own, as a dialog manager would see it.
+LRESULT CALLBACK ReadOnlyMemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_GETDLGCODE:
+        return DefSubclassProc(hwnd, message, wParam, lParam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, ReadOnlyMemoProc, 0);
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 } // namespace
 
 HWND CreateTextBox(const TControlDesc& desc, HWND parent)
@@ -44,6 +58,8 @@ HWND CreateTextBox(const TControlDesc& desc, HWND parent)
     // A multi-line box holds about 32 K characters unless told otherwise.
     SendMessageA(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     SetWindowTextA(hwnd, WithCrLf(desc.Text).c_str());
+    if (desc.ReadOnly)
+        SetWindowSubclass(hwnd, ReadOnlyMemoProc, 0, 0);
     return hwnd;
 }
 

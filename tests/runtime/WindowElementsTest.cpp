@@ -288,9 +288,33 @@ TEST_F(WindowElements, EditReportsChangesButNotItsFirstText)
 
     TData path = TData::FromText("C:\\a.zip");
     edit.doText(path, 0);
-    Backend.Type(box, "typed");
-    EXPECT_EQ(out.Got, (std::vector<std::string>{"C:\\a.zip/0", "typed/0"}));
-    EXPECT_EQ(var1.Pull().ToText(), "typed");
+    Backend.Type(box, "typed"); // a read-only box ignores the keys
+    EXPECT_EQ(out.Got, (std::vector<std::string>{"C:\\a.zip/0"}));
+    EXPECT_EQ(var1.Pull().ToText(), "C:\\a.zip");
+}
+
+TEST_F(WindowElements, OnlyAnEditableBoxTakesTypedText)
+{
+    TWVMainForm form;
+    TWVEdit edit(&form);
+    TWVMemo editableMemo(&form);
+    TWVMemo readOnlyMemo(&form);
+    readOnlyMemo.ReadOnly = true;
+    TProbe out;
+    Link(edit.onChange, &out, &TProbe::doIn);
+    core::RunStartStep();
+
+    Backend.Type(edit.Handle(), "typed");
+    EXPECT_EQ(out.Got, (std::vector<std::string>{"typed/0"}));
+    EXPECT_EQ(edit.Text, "typed");
+    EXPECT_FALSE(editableMemo.Handle()->Desc.ReadOnly);
+    ASSERT_TRUE(readOnlyMemo.Handle()->Desc.ReadOnly);
+    TData shown = TData::FromText("shown");
+    readOnlyMemo.doText(shown, 0);
+    Backend.Type(editableMemo.Handle(), "typed");
+    Backend.Type(readOnlyMemo.Handle(), "typed");
+    EXPECT_EQ(editableMemo.Handle()->Text, "typed");
+    EXPECT_EQ(readOnlyMemo.Handle()->Text, "shown");
 }
 
 TEST_F(WindowElements, ProgressBarRangePositionAndMarquee)
@@ -406,6 +430,88 @@ TEST_F(WindowElements, APanelLaysOutItsRowAgainWhenItsParentResizesIt)
     EXPECT_EQ(Backend.Find(TControlKind::Edit)->Bounds, (TRect{0, 0, 914, 30}));
     Backend.Resize(Backend.Find(TControlKind::MainWindow), 700, 400);
     EXPECT_EQ(Backend.Find(TControlKind::Button)->Bounds, (TRect{590, 0, 100, 30}));
+}
+
+// The archive row's Cancel: made hidden, shown and hidden again through doVisible.
+TEST_F(WindowElements, AHiddenControlTakesNoRoomUntilShown)
+{
+    TWVMainForm form;
+    form.Width = 1024;
+    form.MinHeight = 400;
+    form.Margin = 5;
+    TWVPanel row(&form);
+    row.Align = ui::TAlign::Top;
+    row.Height = 30;
+    TWVButton load(&row);
+    load.Align = ui::TAlign::Right;
+    load.Width = 100;
+    TWVButton cancel(&row);
+    cancel.Align = ui::TAlign::Right;
+    cancel.Width = 75;
+    cancel.Visible = false;
+    TWVEdit box(&row);
+    box.Align = ui::TAlign::Client;
+    TProbe clicks;
+    Link(cancel.onClick, &clicks, &TProbe::doIn);
+    core::RunStartStep();
+    const TRect alone{0, 0, 914, 30};
+    EXPECT_FALSE(cancel.Handle()->Visible);
+    EXPECT_TRUE(load.Handle()->Visible);
+    EXPECT_EQ(box.Handle()->Bounds, alone);
+
+    const struct {
+        const char* what;
+        TData value;
+        bool shown;
+    } steps[] = {
+        {"1 shows", TData::FromInt(1), true},  {"shown again: nothing changes", TData::FromInt(1), true},
+        {"0 hides", TData::FromInt(0), false}, {"the text 1 shows", TData::FromText("1"), true},
+        {"no value hides", TData(), false},
+    };
+    for (auto step : steps) {
+        SCOPED_TRACE(step.what);
+        cancel.doVisible(step.value, 0);
+        EXPECT_EQ(cancel.Handle()->Visible, step.shown);
+        EXPECT_EQ(load.Handle()->Bounds, (TRect{914, 0, 100, 30}));
+        if (step.shown) {
+            EXPECT_EQ(cancel.Handle()->Bounds, (TRect{839, 0, 75, 30})) << "left of the other button";
+            EXPECT_EQ(box.Handle()->Bounds, (TRect{0, 0, 839, 30})) << "the box makes room";
+        } else {
+            EXPECT_EQ(box.Handle()->Bounds, alone);
+        }
+    }
+    // A hidden control stays out of the layout when its window resizes.
+    Backend.Resize(form.Handle(), 700, 400);
+    EXPECT_EQ(box.Handle()->Bounds, (TRect{0, 0, 590, 30}));
+    TData show = TData::FromInt(1);
+    cancel.doVisible(show, 0);
+    Backend.Click(cancel.Handle());
+    EXPECT_EQ(clicks.Got.size(), 1u);
+    EXPECT_EQ(cancel.Handle()->Bounds, (TRect{515, 0, 75, 30}));
+}
+
+TEST_F(WindowElements, MainWindowReportsTheFirstDroppedFileAndEscape)
+{
+    TWVMainForm form;
+    TWVMemo memo(&form);
+    TProbe dropped, escaped;
+    Link(form.onDropFile, &dropped, &TProbe::doIn, 4);
+    Link(form.onEscape, &escaped, &TProbe::doIn, 2);
+    core::RunStartStep();
+    ui::THandle window = form.Handle();
+    Backend.DropFiles(window, {"/home/me/first.zip", "/home/me/second.zip"});
+    Backend.DropFiles(window, {});
+    Backend.DropFiles(window, {"C:\\x\\b.jar"});
+    EXPECT_EQ(dropped.Got, (std::vector<std::string>{"/home/me/first.zip/4", "C:\\x\\b.jar/4"}));
+    Backend.PressEscape(window);
+    EXPECT_EQ(escaped.Got, (std::vector<std::string>{"/2"}));
+    EXPECT_EQ(memo.Handle()->Text, "") << "nothing reaches the text pane";
+
+    Backend.Close(window);
+    Backend.DropFiles(window, {"/after/close.zip"});
+    Backend.PressEscape(window);
+    EXPECT_EQ(dropped.Got.size(), 2u);
+    EXPECT_EQ(escaped.Got.size(), 1u);
 }
 
 TEST_F(WindowElements, ButtonSendsItsValue)
