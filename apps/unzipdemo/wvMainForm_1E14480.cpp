@@ -77,6 +77,7 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     Link(StreamConvertor->onResult, Memo, &TWVMemo::doText, 3);
     Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert, 0);
     Link(UnZIP->onLoadZIP, ListBox, &TWVListBox::doText, 3);
+    Link(UnZIP->onError, Memo, &TWVMemo::doText, 3);
     Link(UnZIP->onAllInfo, MultiElement, &TWVMultiElement::doWork1, 0);
     Link(UnZIP->onStatusInfo, StatusBar, &TWVStatusBar::doText2, 0);
     Link(ListBox->onClick, UnZIP, &TWVUnZip::doUnZipFile, 0);

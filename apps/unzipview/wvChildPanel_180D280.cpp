@@ -19,8 +19,8 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
     Panel1->ModeSp = 0;
 
     EditMulti = Add<TWVEditMulti>();
-    EditMulti->EventCount = 2;
-    EditMulti->WorkCount = 3;
+    EditMulti->EventCount = 3;
+    EditMulti->WorkCount = 5;
     EditMulti->VarCount = 1;
 
     ButtonUnZipAll = Add<TWVButton>(Panel1);
@@ -54,10 +54,14 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
     Edit->ModeSp = 0;
 
     ODialog = Add<TWVODialog>(parentWindow);
-    ODialog->Filter = "XIP archive|*.zip";
+    ODialog->Filter =
+        "ZIP archives (*.zip, *.jar, *.war, *.ear, *.apk, *.aar, *.whl, *.epub, *.docx, *.xlsx, "
+        "*.pptx, *.odt, *.ods, *.odp, *.xpi, *.cbz)|"
+        "*.zip;*.jar;*.war;*.ear;*.apk;*.aar;*.whl;*.epub;*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp;*.xpi;*.cbz|"
+        "All files (*)|*";
     ODialog->Title = "Open Dialog";
     ODialog->InitialDir = ".";
-    ODialog->FileName = "nul";
+    ODialog->FileName = "";
 
     ProgressBar = Add<TWVProgressBar>(Panel1);
     ProgressBar->Left = 40;
@@ -67,12 +71,26 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
     ProgressBar->Align = ui::TAlign::Right;
     ProgressBar->Color = ui::ColorButtonShadow;
 
+    // Shown only while an extraction runs, left of the progress bar.
+    ButtonCancel = Add<TWVButton>(Panel1);
+    ButtonCancel->Caption = "Cancel";
+    ButtonCancel->Left = 933;
+    ButtonCancel->Top = 2;
+    ButtonCancel->Width = 75;
+    ButtonCancel->Height = 31;
+    ButtonCancel->Align = ui::TAlign::Right;
+    ButtonCancel->Font = {"MS Sans Serif", 8};
+    ButtonCancel->Visible = false;
+
     EditMulti->Host = host;
     EditMulti->Owner = this;
 
     Link(EditMulti->doWork1, ProgressBar, &TWVProgressBar::doPosition);
     Link(EditMulti->doWork2, ProgressBar, &TWVProgressBar::doMax);
     Link(EditMulti->doWork3, ProgressBar, &TWVProgressBar::doStateMarquee);
+    Link(EditMulti->doWork4, ButtonCancel, &TWVWindow::doVisible);
+    Link(EditMulti->doWork5, Edit, &TWVEdit::doText);
+    Link(ButtonCancel->onClick, EditMulti, &TWVEditMulti::onEvent3, 2);
     LinkData(EditMulti->Var1, Edit, &TWVEdit::Text);
     Link(ButtonUnZipAll->onClick, EditMulti, &TWVEditMulti::onEvent2, 1);
     Link(ButtonLoad->onClick, ODialog, &TWVODialog::doExecute);
@@ -84,5 +102,5 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
 
 TClassChildPanel_180D280::~TClassChildPanel_180D280()
 {
-    FreeElements(); // ProgressBar first, Panel last
+    FreeElements(); // ButtonCancel first, Panel last
 }

@@ -52,12 +52,12 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Memo->Align = ui::TAlign::Client;
     Memo->Font = {"MS Sans Serif", 10};
     Memo->ScrollBars = 3;
-    Memo->ReadOnly = false;
+    Memo->ReadOnly = true;
     Memo->Color = ui::ColorWindow;
 
     ChildPanel_180D280 = Add<TWVMultiElement>();
     ChildPanel_180D280->Mode = 0;
-    ChildPanel_180D280->EventCount = 2;
+    ChildPanel_180D280->EventCount = 3;
 
     ChildPanel_180D330 = Add<TWVMultiElement>();
     ChildPanel_180D330->Mode = 0;
@@ -93,15 +93,19 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert);
     LinkData(UnZIP->OutDIR, ChildPanel_180D330, &TWVMultiElement::Var1, 0);
     Link(UnZIP->onError, Memo, &TWVMemo::doText);
-    Link(UnZIP->onProgress, ChildPanel_180D280, &TWVMultiElement::doWork1, 0);
-    Link(UnZIP->onProgresMax, ChildPanel_180D280, &TWVMultiElement::doWork2, 1);
+    Link(UnZIP->onByteProgress, ChildPanel_180D280, &TWVMultiElement::doWork1, 0);
+    Link(UnZIP->onByteProgresMax, ChildPanel_180D280, &TWVMultiElement::doWork2, 1);
     Link(UnZIP->onStateMarquee, ChildPanel_180D280, &TWVMultiElement::doWork3, 2);
+    Link(UnZIP->onExtracting, ChildPanel_180D280, &TWVMultiElement::doWork4, 3);
     Link(UnZIP->onLoadZIP, ListBox, &TWVListBox::doText);
     Link(UnZIP->onAllInfo, Hub, &TWVHub::doEvent1);
     Link(UnZIP->onStatusInfo, StatusBar, &TWVStatusBar::doText);
     Link(ListBox->onClick, UnZIP, &TWVUnZip::doUnZipFile);
     Link(ChildPanel_180D280->onEvent1, UnZIP, &TWVUnZip::doLoadZip);
     Link(ChildPanel_180D280->onEvent2, UnZIP, &TWVUnZip::doUnZipAll);
+    Link(ChildPanel_180D280->onEvent3, UnZIP, &TWVUnZip::doCancel);
+    Link(MainForm->onEscape, UnZIP, &TWVUnZip::doCancel);
+    Link(MainForm->onDropFile, ChildPanel_180D280, &TWVMultiElement::doWork5, 4);
     Link(Hub->onEvent1, StrList, &TWVStrList::doText);
     Link(Hub->onEvent2, StringTable, &TWVStringTable::doClear);
     Link(Hub->onEvent3, ArrayEnum, &TWVArrayEnum::doEnum);

@@ -88,11 +88,12 @@ public:
     std::string Read(TData& request) const;
 };
 
-template <class T> void Link(TEvent& from, T* target, void (T::*method)(TData&, uint16_t), uint16_t index = 0)
+// The method may be one the target inherits (a button's doVisible is its window's).
+template <class T, class M> void Link(TEvent& from, T* target, void (M::*method)(TData&, uint16_t), uint16_t index = 0)
 {
-    static_assert(std::is_base_of_v<TElement, T>, "a link target is an element");
+    static_assert(std::is_base_of_v<TElement, M> && std::is_base_of_v<M, T>, "a link target is an element");
     assert(target != nullptr && method != nullptr);
-    from.Link = {static_cast<TElement*>(target), static_cast<TMethod>(method), index};
+    from.Link = {static_cast<TElement*>(static_cast<M*>(target)), static_cast<TMethod>(method), index};
 }
 
 template <class T> void LinkData(TDataPoint& from, T* target, void (T::*getter)(TData&, uint16_t), uint16_t index = 0)

@@ -1,7 +1,8 @@
 // The browser's "UnZipAll to folder" driven as a user would, over the null
-// backend: the worker writes every entry while the progress bar follows, a
-// failure reaches the text pane, and closing the window during an extraction
-// ends the program promptly with the worker stopped and no partial file left.
+// backend: the worker writes every entry while the progress bar follows the
+// bytes, Cancel and Escape stop it, a failure reaches the text pane, and closing
+// the window during an extraction ends the program promptly with the worker
+// stopped and no partial file left.
 #include "AppRig.h"
 #include "KeelUnzip.h"
 #include "UnzipView.h"
@@ -76,17 +77,74 @@ TEST_F(TBrowserExtractTest, WritesEveryEntryWhileTheBarFollows)
     ASSERT_TRUE(WaitForWorker());
 
     EXPECT_EQ(FilesBelow(dir / "out" / "new"), entries);
-    std::vector<std::string> progress;
-    for (size_t k = before; k < Backend.Calls.size(); ++k)
-        if (Backend.Calls[k].starts_with("Range ") || Backend.Calls[k].starts_with("Position "))
-            progress.push_back(Backend.Calls[k].substr(0, Backend.Calls[k].find(' ')) + " " +
-                               Backend.Calls[k].substr(Backend.Calls[k].rfind(' ') + 1));
-    std::vector<std::string> expected = {"Range 12"};
-    for (int k = 1; k <= 12; ++k)
-        expected.push_back("Position " + std::to_string(k));
-    expected.push_back("Position 0");
-    EXPECT_EQ(progress, expected);
+    // The bar counts thousandths of the bytes: from 0 to 1000, rising, then back to
+    // 0. Cancel shows for the time of the extraction.
+    const std::string cancel = ui::TNullBackend::Name(ArchiveRow().ButtonCancel->Handle());
+    std::vector<std::string> seen;
+    std::vector<int> positions;
+    for (size_t k = before; k < Backend.Calls.size(); ++k) {
+        const std::string& call = Backend.Calls[k];
+        if (call.starts_with("Range ") || call == "Show " + cancel || call == "Hide " + cancel)
+            seen.push_back(call.starts_with("Range ") ? "Range " + call.substr(call.rfind(' ') + 1) : call);
+        if (call.starts_with("Position ")) {
+            positions.push_back(std::stoi(call.substr(call.rfind(' ') + 1)));
+            if (seen.back() != "Position")
+                seen.push_back("Position");
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Show " + cancel, "Range 1000", "Position", "Hide " + cancel}));
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end() - 1));
+    EXPECT_EQ(positions[positions.size() - 2], 1000);
+    EXPECT_EQ(positions.back(), 0);
+    EXPECT_FALSE(ArchiveRow().ButtonCancel->Handle()->Visible);
     EXPECT_EQ(Shown(Form->Memo), "");
+}
+
+// Cancel (the button, or Escape anywhere in the window) stops the extraction
+// between two of its buffers: the entries written before stay whole, the one
+// being written leaves no file, and Cancel hides again.
+TEST_F(TBrowserExtractTest, CancelOrEscapeStopsTheExtraction)
+{
+    const auto dir = apptest::ThisTestDir();
+    const auto entries = Entries(40, 200000);
+    const auto archive = WriteFile(dir / "forty.zip", ArchiveOf(entries));
+    const struct {
+        const char* what;
+        std::function<void()> cancel;
+    } ways[] = {
+        {"the Cancel button", [this] { Backend.Click(ArchiveRow().ButtonCancel->Handle()); }},
+        {"Escape", [this] { Backend.PressEscape(Form->MainForm->Handle()); }},
+    };
+    Start();
+    Choose(archive);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        const auto out = dir / way.what;
+        ExtractAllTo(out);
+        ui::TNativeControl& bar = *ArchiveRow().ProgressBar->Handle();
+        ASSERT_TRUE(PumpUntil([&] { return bar.Position >= 100; })); // four entries or more
+        EXPECT_TRUE(ArchiveRow().ButtonCancel->Handle()->Visible);
+        way.cancel();
+        ASSERT_TRUE(WaitForWorker());
+        ASSERT_TRUE(PumpUntil([&] { return !ArchiveRow().ButtonCancel->Handle()->Visible; }));
+
+        const auto written = FilesBelow(out);
+        EXPECT_GE(written.size(), 3u);
+        EXPECT_LT(written.size(), entries.size());
+        for (const auto& [name, content] : written) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(entries.contains(name));
+            EXPECT_EQ(content, entries.at(name));
+        }
+        EXPECT_EQ(bar.Position, 0);
+        // What is listed stays, and a new extraction may start.
+        EXPECT_EQ(Items(Form->ListBox).size(), entries.size());
+    }
+    // Pressed with no extraction running, they change nothing.
+    Backend.PressEscape(Form->MainForm->Handle());
+    EXPECT_FALSE(Form->UnZIP->IsWorkerRunning());
+    EXPECT_EQ(Items(Form->ListBox).size(), entries.size());
 }
 
 TEST_F(TBrowserExtractTest, AFailureDuringExtractionShowsInTheTextPane)
@@ -137,7 +195,8 @@ TEST_F(TBrowserExtractTest, ClosingWhileValuesArePendingStopsTheWorker)
     Start();
     Choose(archive);
     ExtractAllTo(dir / "out");
-    ASSERT_TRUE(PumpUntil([this] { return ArchiveRow().ProgressBar->Handle()->Position >= 2; }));
+    // 75 thousandths of 40 entries: three of them written
+    ASSERT_TRUE(PumpUntil([this] { return ArchiveRow().ProgressBar->Handle()->Position >= 75; }));
     Backend.Close(Form->MainForm->Handle());
     Form.reset(); // joins the worker
 

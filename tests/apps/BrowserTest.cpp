@@ -90,6 +90,10 @@ TEST_F(TBrowserTest, OpensCentredWithItsRowsBandsAndTable)
     EXPECT_EQ(Form->StringTable->Handle()->Columns, columns);
     EXPECT_TRUE(Form->StringTable->Handle()->Desc.RowEditing);
     EXPECT_EQ(Form->Memo->Handle()->Desc.ScrollBars, 3);
+    EXPECT_TRUE(Form->Memo->Handle()->Desc.ReadOnly);
+    // Cancel is made hidden: it shows only while an extraction runs.
+    EXPECT_EQ(Shown(ArchiveRow().ButtonCancel), "Cancel");
+    EXPECT_FALSE(ArchiveRow().ButtonCancel->Handle()->Visible);
     EXPECT_EQ(Form->Memo->Handle()->Desc.Font, (ui::TFont{"MS Sans Serif", 10}));
 
     // Nothing listed, nothing shown, the progress bar at 0 of 0..100.
@@ -150,10 +154,16 @@ TEST_F(TBrowserTest, ListsTheChosenArchive)
     Choose(archive);
 
     const ui::TOpenDialogDesc& dialog = Backend.LastOpenSpec;
-    EXPECT_EQ(dialog.Filter, "XIP archive|*.zip");
+    // The formats that are ZIP archives under another name, then every file; no
+    // name proposed.
+    EXPECT_EQ(dialog.Filter,
+              "ZIP archives (*.zip, *.jar, *.war, *.ear, *.apk, *.aar, *.whl, *.epub, *.docx, *.xlsx, *.pptx, *.odt, "
+              "*.ods, *.odp, *.xpi, *.cbz)|"
+              "*.zip;*.jar;*.war;*.ear;*.apk;*.aar;*.whl;*.epub;*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp;*.xpi;*.cbz|"
+              "All files (*)|*");
     EXPECT_EQ(dialog.Title, "Open Dialog");
     EXPECT_EQ(dialog.InitialDir, ".");
-    EXPECT_EQ(dialog.FileName, "nul");
+    EXPECT_EQ(dialog.FileName, "");
     EXPECT_EQ(CallsStarting(Backend.Calls, "OpenFileDialog").back(),
               "OpenFileDialog " + ui::TNullBackend::Name(Form->MainForm->Handle()));
 
@@ -180,6 +190,47 @@ TEST_F(TBrowserTest, ListsTheChosenArchive)
     EXPECT_TRUE(marquee[0].ends_with(" 1"));
     EXPECT_TRUE(marquee[1].ends_with(" 0"));
     EXPECT_FALSE(ArchiveRow().ProgressBar->Handle()->Marquee);
+}
+
+TEST_F(TBrowserTest, ADroppedFileOpensAndShowsInThePathBox)
+{
+    const auto dir = apptest::ThisTestDir();
+    const auto first = WriteFile(dir / "first.jar", ThreeEntries());
+    const auto second = WriteFile(dir / "second.zip", ziptest::TZipBuilder().Stored("only.txt", "only").BuildString());
+    const auto notZip = WriteFile(dir / "notes.txt", "these are not the bytes of an archive");
+    Start();
+    ui::THandle window = Form->MainForm->Handle();
+
+    // Of several files dropped at once, the first opens.
+    Backend.DropFiles(window, {first.string(), second.string()});
+    EXPECT_EQ(Shown(ArchiveRow().Edit), first.string());
+    EXPECT_EQ(Items(Form->ListBox),
+              (std::vector<std::string>{"readme.txt", "docs\\guide.txt", "docs\\deep\\zero.bin"}));
+    EXPECT_TRUE(Shown(Form->StatusBar).ends_with(first.string()));
+    SelectName(1);
+    EXPECT_EQ(Shown(Form->Memo), "second entry");
+
+    // A second drop replaces the archive, as the open dialog does.
+    Backend.DropFiles(window, {second.string()});
+    EXPECT_EQ(Shown(ArchiveRow().Edit), second.string());
+    EXPECT_EQ(Items(Form->ListBox), std::vector<std::string>{"only.txt"});
+    EXPECT_TRUE(Shown(Form->StatusBar).ends_with(second.string()));
+
+    // A file that is no archive: the box names it, the text pane says why it failed.
+    Backend.DropFiles(window, {notZip.string()});
+    EXPECT_EQ(Shown(ArchiveRow().Edit), notZip.string());
+    EXPECT_TRUE(Shown(Form->Memo).starts_with("Error Accessing file")) << Shown(Form->Memo);
+}
+
+TEST_F(TBrowserTest, TheTextPaneIsReadOnly)
+{
+    const auto archive = WriteFile(apptest::ThisTestDir() / "three.zip", ThreeEntries());
+    Start();
+    Choose(archive);
+    SelectName(0);
+    Backend.Type(Form->Memo->Handle(), "typed over");
+    EXPECT_EQ(Shown(Form->Memo), "first entry\r\n");
+    EXPECT_EQ(Form->Memo->Text, "first entry\r\n");
 }
 
 TEST_F(TBrowserTest, CancellingTheOpenDialogChangesNothing)
@@ -304,11 +355,11 @@ TEST_F(TBrowserTest, FreesItsElementsInReverseOrder)
         if (Backend.Calls[k].starts_with("Destroy "))
             destroyed.push_back(Backend.Calls[k].substr(8, Backend.Calls[k].find('#') - 8));
     // StringTable (and splitter), StatusBar, the destination row (box, button,
-    // panel), the archive row (bar, box, two buttons, panel), Memo, ListBox (and
-    // splitter), the main window last.
-    const std::vector<std::string> expected = {"Splitter", "StringTable", "StatusBar", "Edit",    "Button",
-                                               "Panel",    "ProgressBar", "Edit",      "Button",  "Button",
-                                               "Panel",    "Memo",        "Splitter",  "ListBox", "MainWindow"};
+    // panel), the archive row (Cancel, bar, box, two buttons, panel), Memo,
+    // ListBox (and splitter), the main window last.
+    const std::vector<std::string> expected = {"Splitter", "StringTable", "StatusBar", "Edit",      "Button", "Panel",
+                                               "Button",   "ProgressBar", "Edit",      "Button",    "Button", "Panel",
+                                               "Memo",     "Splitter",    "ListBox",   "MainWindow"};
     EXPECT_EQ(destroyed, expected);
     EXPECT_EQ(Backend.LiveControls(), 0);
     EXPECT_EQ(Backend.RunningTimers(), 0);

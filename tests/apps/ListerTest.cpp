@@ -1,7 +1,8 @@
 // The embedded-archive lister's containers over the null backend: the archive
-// the program carries is listed at start, a selected name shows its bytes, and a
-// small, missing or damaged archive shows nothing.
+// the program carries is listed at start, a selected name shows its bytes or why
+// it cannot be shown, and a small, missing or damaged archive shows nothing.
 #include "AppRig.h"
+#include "KeelUnzip.h"
 #include "keel/Resource.h"
 #include "wvMainForm_1E14480.h"
 
@@ -130,7 +131,7 @@ TEST_F(TListerTest, ASmallOrMissingArchiveLeavesTheWindowEmpty)
     EXPECT_EQ(hundred.size(), 100u);
 }
 
-TEST_F(TListerTest, AnEntryThatCannotBeExtractedLeavesNoOtherEntrysText)
+TEST_F(TListerTest, AnEntryThatCannotBeExtractedShowsWhyInPlaceOfThePreviousText)
 {
     std::string damaged =
         ziptest::TZipBuilder().Stored("good.txt", "good").Stored("bad.txt", std::string(100, 'c')).BuildString();
@@ -141,7 +142,10 @@ TEST_F(TListerTest, AnEntryThatCannotBeExtractedLeavesNoOtherEntrysText)
     SelectName(0);
     ASSERT_EQ(Shown(Form->Memo), "good");
     SelectName(1);
-    EXPECT_NE(Shown(Form->Memo), "good");
+    EXPECT_EQ(Shown(Form->Memo), std::string(UnZipErrorText(ZipErrCrc)) +
+                                     ": bad.txt: its data do not match their checksum (CRC): the archive is damaged");
+    SelectName(0);
+    EXPECT_EQ(Shown(Form->Memo), "good");
 }
 
 TEST_F(TListerTest, FreesItsElementsInReverseOrder)
