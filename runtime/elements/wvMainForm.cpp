@@ -56,6 +56,10 @@ void TWVMainForm::Show()
 
 void TWVMainForm::Close()
 {
+    // Gone from the screen at once: freeing what the window shows, and stopping an
+    // extraction, may take a moment longer.
+    if (Realized())
+        UseBackend().SetVisible(Handle(), false);
     core::CloseDelivery();
     App->Shutdown(); // a worker waiting for the window thread gives up now
     App->Quit();

@@ -1,6 +1,7 @@
 // MainForm: the main window and the application object. Made hidden; its start
-// step shows it (centred when Position is 1). Closing it switches event delivery
-// off for good, releases workers waiting on the window thread and ends Run.
+// step shows it (centred when Position is 1). Closing it hides it at once,
+// switches event delivery off for good, releases workers waiting on the window
+// thread and ends Run.
 #pragma once
 #include "elements/wvWindow.h"
 #include "keel/Application.h"

@@ -16,21 +16,30 @@ GtkWindow* OwnerWindow(THandle owner)
     return owner != nullptr && owner->Kind == TControlKind::MainWindow ? GTK_WINDOW(owner->Outer) : nullptr;
 }
 
-// Shows a dialog, waits for its answer and destroys it.
+// Shows a dialog and waits for its answer. The dialog stays alive until EndDialog,
+// also when GTK destroys it itself (Escape or the window's close button do).
 int RunDialog(GtkWidget* dialog)
 {
+    g_object_ref(dialog);
     TAnswer answer;
-    const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
-                                                auto* a = static_cast<TAnswer*>(data);
-                                                a->Response = response;
-                                                a->Done = true;
-                                            }),
-                                            &answer);
+    const gulong handler =
+        g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+                             auto* a = static_cast<TAnswer*>(data);
+                             a->Response = response;
+                             a->Done = true;
+                         }),
+                         &answer);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_present(GTK_WINDOW(dialog));
     gtk::RunNested(answer.Done);
     g_signal_handler_disconnect(dialog, handler);
     return answer.Response;
+}
+
+void EndDialog(GtkWidget* dialog)
+{
+    gtk_window_destroy(GTK_WINDOW(dialog)); // nothing when GTK destroyed it already
+    g_object_unref(dialog);
 }
 
 // "Description|pattern;pattern|..." pairs. A "*.ext" pattern matches the extension in
@@ -81,9 +90,9 @@ std::string ChosenPath(GtkFileChooser* chooser)
 
 bool TGtkBackend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path)
 {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(gtk::ToUtf8(desc.Title).c_str(), OwnerWindow(owner),
-                                                    GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                    "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(gtk::ToUtf8(desc.Title).c_str(), OwnerWindow(owner), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     AddFilters(chooser, desc.Filter);
     if (!desc.InitialDir.empty()) {
@@ -91,8 +100,8 @@ bool TGtkBackend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std
         gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
         // The proposed name is selected when such a file is there.
         GFile* proposed = desc.FileName.empty() ? nullptr : g_file_get_child(folder, desc.FileName.c_str());
-        if (proposed != nullptr && g_file_query_file_type(proposed, G_FILE_QUERY_INFO_NONE, nullptr) ==
-                                       G_FILE_TYPE_REGULAR)
+        if (proposed != nullptr &&
+            g_file_query_file_type(proposed, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_REGULAR)
             gtk_file_chooser_set_file(chooser, proposed, nullptr);
         if (proposed != nullptr)
             g_object_unref(proposed);
@@ -100,7 +109,7 @@ bool TGtkBackend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std
     }
     const bool accepted = RunDialog(dialog) == GTK_RESPONSE_ACCEPT;
     std::string chosen = accepted ? ChosenPath(chooser) : std::string();
-    gtk_window_destroy(GTK_WINDOW(dialog));
+    EndDialog(dialog);
     // The file must exist.
     if (chosen.empty() || !g_file_test(chosen.c_str(), G_FILE_TEST_IS_REGULAR))
         return false;
@@ -115,7 +124,7 @@ bool TGtkBackend::BrowseFolderDialog(THandle owner, std::string_view title, std:
                                                     GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     const bool accepted = RunDialog(dialog) == GTK_RESPONSE_ACCEPT;
     std::string chosen = accepted ? ChosenPath(GTK_FILE_CHOOSER(dialog)) : std::string();
-    gtk_window_destroy(GTK_WINDOW(dialog));
+    EndDialog(dialog);
     if (chosen.empty())
         return false;
     while (chosen.size() > 1 && chosen.back() == '/')
@@ -132,11 +141,11 @@ void TGtkBackend::ShowMessageBox(THandle owner, std::string_view caption, std::s
 void TGtkBackend::ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text)
 {
     // Invalid UTF-8 would make GTK refuse the text: the policy's fallback repairs it.
-    GtkWidget* dialog = gtk_message_dialog_new(OwnerWindow(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                               GTK_BUTTONS_OK, "%s", gtk::ToUtf8(text).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(OwnerWindow(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK,
+                                               "%s", gtk::ToUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), gtk::ToUtf8(caption).c_str());
     RunDialog(dialog);
-    gtk_window_destroy(GTK_WINDOW(dialog));
+    EndDialog(dialog);
 }
 
 } // namespace ui

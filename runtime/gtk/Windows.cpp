@@ -315,10 +315,13 @@ TRect TGtkBackend::ClientRect(THandle control)
 void TGtkBackend::SetVisible(THandle control, bool visible)
 {
     if (control->Kind == TControlKind::MainWindow) {
-        if (visible)
+        if (visible) {
             gtk_window_present(GTK_WINDOW(control->Outer));
-        else
+        } else {
             gtk_widget_set_visible(control->Outer, FALSE);
+            // Off the screen now, even when the loop is not run again (a closing program).
+            gdk_display_flush(gtk_widget_get_display(control->Outer));
+        }
         return;
     }
     gtk_widget_set_visible(control->Outer, visible);

@@ -15,6 +15,7 @@ import zipfile
 
 import pyatspi
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1])
 BIN = os.path.join(BUILD, "bin")
 SHOTS = os.path.join(BUILD, "screenshots")
@@ -200,13 +201,61 @@ class Program:
     def entries(self):
         return find_control(self.main, "text", "GtkEntry")
 
+    def set_destination(self, path):
+        """Types path into the destination box once the default has come (a timer
+        fills it shortly after start, over what is there)."""
+        box = self.entries()[1]
+        wait_for("the default destination", lambda: text_of(box) != "")
+        box.queryEditableText().setTextContents(path)
+        wait_for("the typed destination", lambda: text_of(box) == path)
+        time.sleep(0.3)
+
     def close(self, timeout=10):
-        close_window(x_window("Quillon v1.0"))
+        """Closes the window; the exit code. Sets gone_in, the seconds from the close
+        request until the window is off the screen, and closed_in, until the process
+        has ended."""
+        wid = x_window("Quillon v1.0")
+        sent = time.time()
+        close_window(wid)
+        while x_window("Quillon v1.0") == wid and time.time() < sent + timeout:
+            pass
+        self.gone_in = time.time() - sent
         try:
-            return self.process.wait(timeout=timeout)
+            code = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            return None
+            code = None
+        self.closed_in = time.time() - sent
+        return code
+
+
+def focused(acc):
+    return acc.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def drag_file(path, to):
+    """Drags path from a file window (drag_source.py) and drops it on the centre of
+    the accessible to, with the mouse as a user would."""
+    source = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "drag_source.py"), path],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        wid = wait_for("the drag source", lambda: x_window("Drag source"))
+        time.sleep(0.5)
+        # No window manager: the source lies at the screen's origin, over the
+        # program's top-left corner.
+        xdotool("mousemove", "--sync", "60", "25", "mousedown", "1")
+        x, y = (int(v) for v in centre(to))
+        for step in range(1, 11):
+            xdotool("mousemove", "--sync", str(60 + (x - 60) * step // 10), str(25 + (y - 25) * step // 10))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        xdotool("mouseup", "1")
+        wait_for("the end of the drag", lambda: source.poll() is not None, timeout=10)
+    finally:
+        if source.poll() is None:
+            source.kill()
+        source.wait()
+    return wid
 
 
 # ---- archives ---------------------------------------------------------------
@@ -361,19 +410,162 @@ def test_close_during_extraction():
     wait_for("the summary", lambda: summary_counts(view, count), timeout=30)
     check(view.list_items()[0] == "part00/file00000.txt", "the argument's archive is listed at start")
     destination = os.path.join(WORK, "interrupted")
-    view.entries()[1].queryEditableText().setTextContents(destination)
-    time.sleep(0.3)
+    view.set_destination(destination)
     view.button("UnZipAll to folder").queryAction().doAction(0)
     wait_for("the first files", lambda: sum(len(f) for _, _, f in os.walk(destination)) >= 50)
-    started = time.time()
     code = view.close(timeout=10)
-    took = time.time() - started
-    check(code == 0, "closing during an extraction ends the program (code %r, %.2f s)" % (code, took))
+    check(code == 0, "closing during an extraction ends the program (code %r, after %.0f ms)"
+          % (code, view.closed_in * 1000))
+    check(view.gone_in < 0.1, "the window is gone within 100 ms of the close (%.0f ms)" % (view.gone_in * 1000))
     written = files_below(destination)
     print("      %d of %d files were written" % (len(written), count), flush=True)
     with zipfile.ZipFile(archive) as z:
         bad = [n for n, data in written.items() if z.read(n.decode().replace(os.sep, "/")) != data]
     check(not bad, "no partial file is left behind (%d incomplete)" % len(bad))
+
+
+def bytes_below(root):
+    return sum(os.path.getsize(os.path.join(folder, n)) for folder, _, names in os.walk(root) for n in names)
+
+
+def make_big_archive(path):
+    """One entry of 2,000 MiB, deflated zeros: an extraction long enough to act on
+    while it runs (200 MB takes a third of a second here), from a small archive."""
+    chunk = bytes(1 << 20)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+        with z.open("big.bin", "w") as f:
+            for _ in range(2000):
+                f.write(chunk)
+
+
+def test_open_dialog():
+    # The dialog proposes no name and offers the ZIP-based formats, then every
+    # file; typing the path of a .jar and confirming opens it.
+    jar = os.path.join(WORK, "library.jar")
+    make_small_archive(jar)
+    view = Program("unzipview")
+    view.button("Load ZIP archive").queryAction().doAction(0)
+    dialog = wait_for("the open dialog", lambda: window(view.app, "Open Dialog"))
+    wait_for("the open dialog's X window", lambda: x_window("Open Dialog"))
+    time.sleep(0.5)
+    screenshot("Open Dialog", "unzipview-open-dialog.png")
+    texts = [a.name for a in walk(dialog)] + labels(dialog)
+    zip_filter = [t for t in texts if t.startswith("ZIP archives (*.zip, *.jar")]
+    check(zip_filter and zip_filter[0].endswith("*.xpi, *.cbz)"), "the first filter names the ZIP-based formats: %r"
+          % zip_filter[:1])
+    name_boxes = [a for a in find(dialog, "text") if a.getState().contains(pyatspi.STATE_EDITABLE)]
+    check(all(text_of(a) in ("", None) for a in name_boxes), "no file name is proposed")
+    # Cancelled: nothing changes.
+    xdotool("windowfocus", "--sync", x_window("Open Dialog"))
+    xdotool("key", "Escape")
+    wait_for("the dialog to close", lambda: x_window("Open Dialog") is None)
+    check(text_of(view.entries()[0]) == "" and view.list_items() == [], "cancelling the dialog changes nothing")
+    choose_in_open_dialog(view, jar)
+    wait_for("the jar's summary", lambda: summary_counts(view, 5))
+    check(text_of(view.entries()[0]) == jar, "a typed .jar path opens: the path box shows it")
+    check(view.close() == 0, "the program ends when closed")
+
+
+def test_memo_and_drop():
+    archive = os.path.join(WORK, "dropped.zip")
+    make_small_archive(archive)
+    view = Program("unzipview")
+    memo = find_control(view.main, "text", "GtkTextView")[0]
+    check(not memo.getState().contains(pyatspi.STATE_EDITABLE), "the text pane is read-only")
+
+    # A file dropped on the text pane opens; the pane does not take its name.
+    drag_file(archive, memo)
+    try:
+        wait_for("the dropped archive's summary", lambda: summary_counts(view, 5), timeout=10)
+        dropped = True
+    except AssertionError:
+        dropped = False
+    check(dropped, "a ZIP dropped on the window opens")
+    check(text_of(view.entries()[0]) == archive, "the path box shows the dropped archive: %r" % text_of(view.entries()[0]))
+    check(archive not in view.memo(), "the text pane does not take the dropped file's name: %r" % view.memo()[:80])
+
+    # Typing does nothing in the pane; Tab moves the focus on.
+    view.select(0)
+    wait_for("hello.txt in the memo", lambda: view.memo().startswith("Hello from Quillon."))
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+    x, y = centre(memo)
+    xdotool("mousemove", x, y, "click", "1")
+    wait_for("the focus in the text pane", lambda: focused(memo), timeout=5)
+    xdotool("type", "--delay", "20", "typed")
+    xdotool("key", "Return", "BackSpace", "Delete")
+    time.sleep(0.3)
+    check(view.memo().startswith("Hello from Quillon."), "typing does not change the text pane")
+    xdotool("key", "Tab")
+    time.sleep(0.3)
+    check(not focused(memo), "Tab moves the focus out of the text pane")
+    screenshot("Quillon v1.0", "unzipview-dropped.png")
+    check(view.close() == 0, "the program ends when closed")
+
+
+def test_cancel_extraction():
+    archive = os.path.join(WORK, "big.zip")
+    make_big_archive(archive)
+    view = Program("unzipview", archive)
+    wait_for("the summary", lambda: summary_counts(view, 1), timeout=30)
+    # A hidden control is not on the accessibility bus.
+    def cancel_button():
+        shown = find_control(view.main, "push button", "Cancel")
+        return shown[0] if shown else None
+
+    check(cancel_button() is None, "Cancel is hidden before an extraction")
+    destination = os.path.join(WORK, "cancelled")
+    view.set_destination(destination)
+    bar = find_control(view.main, "progress bar")[0]
+
+    def extract():
+        view.button("UnZipAll to folder").queryAction().doAction(0)
+        wait_for("Cancel shown", cancel_button, timeout=10)
+        wait_for("the bar moving", lambda: bar.queryValue().currentValue > 0, timeout=10)
+
+    def stopped():
+        wait_for("Cancel hidden again", lambda: cancel_button() is None, timeout=10)
+        time.sleep(0.3)
+        return files_below(destination) == {}  # the entry's file and its temporary name are gone
+
+    # The button.
+    extract()
+    screenshot("Quillon v1.0", "unzipview-extracting.png")
+    cancel_button().queryAction().doAction(0)
+    check(stopped(), "Cancel stops the extraction and leaves no partial file")
+    screenshot("Quillon v1.0", "unzipview-cancelled.png")
+    print("      status after Cancel: %r" % view.status(), flush=True)
+
+    # Escape in a table row's edit boxes closes them and leaves the extraction running;
+    # Escape once more cancels it.
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+    edit_row(view, 0, "x", "End")  # the boxes open and keep the focus
+    extract()
+    xdotool("key", "Escape")
+    wait_for("the row without boxes", lambda: not [n for r in view.table_row_widgets() for n in find(r, "text", "GtkEntry")])
+    time.sleep(0.2)
+    check(cancel_button() is not None and bytes_below(destination) < (2000 << 20),
+          "Escape in a row's edit boxes closes them and does not cancel")
+    xdotool("key", "Escape")
+    check(stopped(), "Escape in the window cancels the extraction")
+    check(view.close() == 0, "the program ends when closed")
+
+
+def test_close_during_big_extraction():
+    # One 200 MB entry: the worker is inside the entry when the window closes.
+    archive = os.path.join(WORK, "big.zip")
+    if not os.path.exists(archive):
+        make_big_archive(archive)
+    view = Program("unzipview", archive)
+    wait_for("the summary", lambda: summary_counts(view, 1), timeout=30)
+    destination = os.path.join(WORK, "closed-big")
+    view.set_destination(destination)
+    view.button("UnZipAll to folder").queryAction().doAction(0)
+    wait_for("the entry being written", lambda: bytes_below(destination) > (20 << 20))
+    code = view.close(timeout=10)
+    check(view.gone_in < 0.1, "closing inside a 200 MB entry: the window is gone within 100 ms (%.0f ms)"
+          % (view.gone_in * 1000))
+    check(code == 0, "and the program ends (code %r, after %.0f ms)" % (code, view.closed_in * 1000))
+    check(files_below(destination) == {}, "the entry it was writing leaves no file")
 
 
 def test_second_archive():
@@ -439,7 +631,12 @@ def test_info_box():
 
 def main():
     try:
-        for test in (test_browser, test_second_archive, test_close_during_extraction, test_demo, test_info_box):
+        tests = (test_browser, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive,
+                 test_close_during_extraction, test_close_during_big_extraction, test_demo, test_info_box)
+        only = os.environ.get("E2E_ONLY")  # a comma-separated choice of tests, while working on them
+        for test in tests:
+            if only and test.__name__ not in only.split(","):
+                continue
             print("== " + test.__name__, flush=True)
             try:
                 test()
