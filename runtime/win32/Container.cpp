@@ -74,6 +74,10 @@ void FilesDropped(TNativeControl& window, HDROP drop)
         path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
     }
     DragFinish(drop);
+    // A Windows name holds no control character; wine's drops from X programs can
+    // end in the CR of their URI list.
+    while (!path.empty() && path.back() < L' ')
+        path.pop_back();
     if (!path.empty())
         window.Events.DropFile(AnsiPath(path));
 }
@@ -107,6 +111,17 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             return OnTableNotify(*child, header);
         break;
     }
+    case WM_CTLCOLORSTATIC:
+        // A read-only box is drawn as a static text would be, on the face colour; the
+        // text pane keeps the window colour it has when it may be typed into.
+        if (const TNativeControl* child = FindControl(reinterpret_cast<HWND>(lParam));
+            child != nullptr && child->Kind == TControlKind::Memo) {
+            auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
     case WM_NOTIFYFORMAT:
         return NFR_ANSI; // list views send their ...A notifications (texts stay ANSI)
     case WM_GETMINMAXINFO: {

@@ -236,26 +236,8 @@ def focused(acc):
 def drag_file(path, to):
     """Drags path from a file window (drag_source.py) and drops it on the centre of
     the accessible to, with the mouse as a user would."""
-    source = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "drag_source.py"), path],
-                              stdout=subprocess.PIPE, text=True)
-    try:
-        wid = wait_for("the drag source", lambda: x_window("Drag source"))
-        time.sleep(0.5)
-        # No window manager: the source lies at the screen's origin, over the
-        # program's top-left corner.
-        xdotool("mousemove", "--sync", "60", "25", "mousedown", "1")
-        x, y = (int(v) for v in centre(to))
-        for step in range(1, 11):
-            xdotool("mousemove", "--sync", str(60 + (x - 60) * step // 10), str(25 + (y - 25) * step // 10))
-            time.sleep(0.05)
-        time.sleep(0.3)
-        xdotool("mouseup", "1")
-        wait_for("the end of the drag", lambda: source.poll() is not None, timeout=10)
-    finally:
-        if source.poll() is None:
-            source.kill()
-        source.wait()
-    return wid
+    x, y = centre(to)
+    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "drag_source.py"), x, y, path], check=True, timeout=60)
 
 
 # ---- archives ---------------------------------------------------------------

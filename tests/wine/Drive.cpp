@@ -9,6 +9,13 @@
 //   drive second EXE FOLDER  FOLDER\second.zip (made of FOLDER\second-src\, its file
 //                            entries in FOLDER\second-names.txt) chosen after
 //                            FOLDER\large.zip replaces it in list, table and status bar
+//   drive dialog EXE FOLDER  the open dialog's filters and empty name box; cancelled, then
+//                            FOLDER\library.jar (a copy of sample.zip) typed into it opens
+//   drive drop  EXE FOLDER   FOLDER\sample.zip dropped on the text pane opens; the pane is
+//                            read-only and Tab leaves it
+//   drive cancel EXE FOLDER  Cancel and Escape during the extraction of FOLDER\big.zip (one
+//                            entry of 2,000 MiB), Escape in a row's edit boxes, and the
+//                            window closed inside the entry
 //   drive bench EXE ZIP      listing time of ZIP and the window's longest answer time
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
@@ -332,6 +339,191 @@ int SecondScenario(const std::string& exe, const std::string& folder)
     return 0;
 }
 
+// The Linux path of a file that wine shows under drive Z:.
+std::string LinuxPath(const std::string& path)
+{
+    std::string linux = path.starts_with("Z:") || path.starts_with("z:") ? path.substr(2) : path;
+    for (char& c : linux)
+        if (c == '\\')
+            c = '/';
+    return linux;
+}
+
+POINT CentreOf(HWND control)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// What a key pressed on the keyboard sends to the control with the focus: a message
+// in the program's queue, which its message loop sees before the control does.
+void PressKey(HWND control, WPARAM key)
+{
+    PostMessageW(control, WM_KEYDOWN, key, 1);
+    PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+}
+
+int DialogScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    Press(ChildWithText(b.Main, "Button", L"Load ZIP archive"));
+    HWND dialog = program.WaitWindow("Open Dialog", "#32770");
+    HWND types = GetDlgItem(dialog, 0x470); // the file type box: cmb1
+    Expect(types != nullptr, "the open dialog has a file type box");
+    std::vector<std::wstring> filters;
+    for (int k = 0; k < SendMessageW(types, CB_GETCOUNT, 0, 0); ++k) {
+        std::wstring text(size_t(SendMessageW(types, CB_GETLBTEXTLEN, k, 0)) + 1, L'\0');
+        text.resize(size_t(SendMessageW(types, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(text.data()))));
+        filters.push_back(text);
+    }
+    const std::wstring zipTypes = L"ZIP archives (*.zip, *.jar, *.war, *.ear, *.apk, *.aar, *.whl, *.epub, *.docx, "
+                                  L"*.xlsx, *.pptx, *.odt, *.ods, *.odp, *.xpi, *.cbz)";
+    Expect(filters == std::vector<std::wstring>{zipTypes, L"All files (*)"},
+           "the file types: the ZIP-based formats, then all files (" + std::to_string(filters.size()) + ")");
+    HWND name = GetDlgItem(dialog, 0x47c);
+    if (name == nullptr)
+        name = GetDlgItem(dialog, 0x480);
+    Expect(name != nullptr && Text(name).empty(), "no file name is proposed: \"" + Narrow(Text(name)) + "\"");
+    Sleep(500);
+    Screenshot(folder, "unzipview-open-dialog", dialog);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    Expect(WaitFor([&] { return !IsWindow(dialog); }, 5000) && Text(b.PathBox).empty() && Count(b.List) == 0,
+           "cancelling the dialog changes nothing");
+
+    OpenArchive(program, b, folder + "\\library.jar");
+    WaitListed(b);
+    Expect(Text(b.PathBox) == Wide(folder + "\\library.jar") &&
+               Count(b.List) == int(Lines(folder + "\\names.txt").size()),
+           "a typed .jar path opens: the path box shows it and its names are listed");
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
+int DropScenario(const std::string& exe, const std::string& folder)
+{
+    const std::vector<std::string> names = Lines(folder + "\\names.txt");
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    Expect((GetWindowLongW(b.Memo, GWL_STYLE) & ES_READONLY) != 0, "the text pane is read-only");
+    Expect((GetWindowLongW(b.Main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0, "the window takes dropped files");
+
+    // Dropped on the text pane: the window opens it, the pane takes nothing.
+    const std::string archive = folder + "\\sample.zip";
+    DropFile(folder, LinuxPath(archive), CentreOf(b.Memo));
+    Expect(WaitFor([&] { return Count(b.List) == int(names.size()); }, 10000) && Text(b.PathBox) == Wide(archive),
+           "the dropped archive is listed (" + std::to_string(Count(b.List)) +
+               " names) and the path box shows it: " + Narrow(Text(b.PathBox)) + " " + Narrow(Text(b.Memo)));
+    Expect(Text(b.Memo).empty(), "the text pane does not take the dropped file's name");
+
+    // Typing does nothing in the pane; Tab moves the focus on.
+    Key(b.List, VK_DOWN);
+    const std::string first = WithoutCr(ReadFile(folder + "\\src\\" + names[0]));
+    Expect(WaitFor([&] { return WithoutCr(Narrow(Text(b.Memo))) == first; }, 5000), "the first entry is shown");
+    PostMessageW(b.Memo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    PostMessageW(b.Memo, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    Expect(WaitFor([&] { return FocusOf(b.Main) == b.Memo; }, 5000), "a click puts the focus in the text pane");
+    for (wchar_t c : std::wstring(L"typed"))
+        PostMessageW(b.Memo, WM_CHAR, c, 1);
+    PressKey(b.Memo, VK_BACK);
+    PressKey(b.Memo, VK_TAB);
+    Expect(WaitFor([&] { return FocusOf(b.Main) != b.Memo && FocusOf(b.Main) != nullptr; }, 5000),
+           "Tab moves the focus out of the text pane");
+    Expect(WithoutCr(Narrow(Text(b.Memo))) == first, "typing does not change the text pane");
+    Screenshot(folder, "unzipview-dropped", b.Main);
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
+long long BytesBelow(const std::string& folder)
+{
+    std::vector<std::string> files;
+    FilesBelow(folder, "", files);
+    long long total = 0;
+    for (const std::string& name : files) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (GetFileAttributesExA((folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
+            total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return total;
+}
+
+int CancelScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    OpenArchive(program, b, folder + "\\big.zip");
+    WaitListed(b);
+    HWND cancel = ChildWithText(b.Main, "Button", L"Cancel");
+    Expect(cancel != nullptr && !IsWindowVisible(cancel), "Cancel is hidden before an extraction");
+    const std::string out = folder + "\\cancelled";
+    SetText(b.DestBox, Wide(out));
+    auto extract = [&] {
+        Press(ChildWithText(b.Main, "Button", L"UnZipAll to folder"));
+        Expect(
+            WaitFor([&] { return IsWindowVisible(cancel) && SendMessageW(b.Progress, PBM_GETPOS, 0, 0) > 0; }, 10000),
+            "Cancel shows while the extraction runs, and the bar moves");
+    };
+    auto stopped = [&] {
+        std::vector<std::string> files;
+        const bool hidden = WaitFor([&] { return !IsWindowVisible(cancel); }, 10000);
+        Sleep(300);
+        FilesBelow(out, "", files);
+        return hidden && files.empty();
+    };
+
+    extract();
+    RECT bar{}, button{}, box{};
+    GetWindowRect(b.Progress, &bar);
+    GetWindowRect(cancel, &button);
+    GetWindowRect(b.PathBox, &box);
+    Expect(button.right <= bar.left && button.left >= box.right && button.top == bar.top,
+           "Cancel sits in the archive row between the path box and the bar, covering neither");
+    Screenshot(folder, "unzipview-extracting", b.Main);
+    Press(cancel);
+    Expect(stopped(), "Cancel stops the extraction; the entry being written leaves no file");
+    Screenshot(folder, "unzipview-cancelled", b.Main);
+
+    // Escape in a table row's edit boxes closes them, and only that.
+    Key(b.List, VK_DOWN);
+    Key(b.Table, VK_DOWN);
+    Key(b.Table, VK_RETURN);
+    std::vector<HWND> editors;
+    WaitFor([&] { return (editors = Children(b.Table, "Edit")).size() == 5; }, 5000);
+    Expect(editors.size() == 5, "Enter on a table row opens its edit boxes");
+    extract();
+    PressKey(editors[0], VK_ESCAPE);
+    Expect(WaitFor([&] { return Children(b.Table, "Edit").empty(); }, 5000), "Escape closes the edit boxes");
+    Sleep(200);
+    Expect(IsWindowVisible(cancel) && BytesBelow(out) < (2000ll << 20), "and the extraction goes on");
+    PressKey(b.List, VK_ESCAPE);
+    Expect(stopped(), "Escape in the window cancels the extraction");
+
+    // Closed inside the entry: the window goes at once, the program soon after.
+    extract();
+    Expect(WaitFor([&] { return BytesBelow(out) > (100ll << 20); }, 10000), "100 MiB of the entry are written");
+    const auto asked = std::chrono::steady_clock::now();
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    WaitFor([&] { return !IsWindowVisible(b.Main); }, 10000);
+    const auto gone = std::chrono::steady_clock::now();
+    const int code = program.WaitExit(10000);
+    const auto ended = std::chrono::steady_clock::now();
+    auto ms = [&](auto at) { return std::chrono::duration_cast<std::chrono::milliseconds>(at - asked).count(); };
+    Expect(ms(gone) < 100,
+           "closed inside the entry, the window is gone within 100 ms (" + std::to_string(ms(gone)) + " ms)");
+    Expect(code == 0, "and the program ends (after " + std::to_string(ms(ended)) + " ms)");
+    std::vector<std::string> files;
+    FilesBelow(out, "", files);
+    Expect(files.empty(), "the entry it was writing leaves no file");
+    return 0;
+}
+
 int InfoScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "/ih");
@@ -428,7 +620,7 @@ int ShotScenario(const std::string& exe, const std::string& zip)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::printf("usage: drive view|info|demo|close|second|bench|shot EXE FOLDER-or-ZIP\n");
+        std::printf("usage: drive view|dialog|drop|cancel|info|demo|close|second|bench|shot EXE FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -438,6 +630,12 @@ int main(int argc, char** argv)
         return InfoScenario(argv[2], argv[3]);
     if (mode == "demo")
         return DemoScenario(argv[2], argv[3]);
+    if (mode == "dialog")
+        return DialogScenario(argv[2], argv[3]);
+    if (mode == "drop")
+        return DropScenario(argv[2], argv[3]);
+    if (mode == "cancel")
+        return CancelScenario(argv[2], argv[3]);
     if (mode == "close")
         return CloseScenario(argv[2], argv[3]);
     if (mode == "second")

@@ -225,4 +225,23 @@ void Screenshot(const std::string& folder, const std::string& name, HWND window)
     std::printf("%s screenshot %s.png\n", taken ? "    " : "note", name.c_str());
 }
 
+void DropFile(const std::string& folder, const std::string& linuxPath, POINT to)
+{
+    const std::string request = folder + "/drop.drag";
+    const std::string done = folder + "/drop.done";
+    DeleteFileA(done.c_str());
+    std::ofstream(request) << linuxPath << '\n' << to.x << ' ' << to.y << '\n';
+    const bool taken = WaitFor([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
+    Expect(taken, "the script dragged " + linuxPath);
+}
+
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
 } // namespace remote

@@ -63,6 +63,12 @@ template <class F> bool WaitFor(F done, int timeoutMs = 20000)
 // lies on the screen), saved as name.png in folder, and waits until it is taken.
 void Screenshot(const std::string& folder, const std::string& name, HWND window);
 
+// Asks the script that runs us to drag the file at linuxPath from a file window
+// and drop it at the screen point `to`, with the mouse, and waits until it is done.
+void DropFile(const std::string& folder, const std::string& linuxPath, POINT to);
+// The window that has the keyboard focus in the thread that owns window.
+HWND FocusOf(HWND window);
+
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
 

@@ -14,17 +14,26 @@ bin=$dir/bin
 # A Linux path as the same file under wine's drive Z:.
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 
-# Runs a program of ours under wine; takes the screenshots it asks for meanwhile.
+# Runs a program of ours under wine; takes the screenshots it asks for meanwhile,
+# and drags the files it asks for from a file window onto the point it names.
 run_wine()
 {
     timeout 300 "$WINE" "$@" &
-    local pid=$! request
+    local pid=$! request path x y
     while kill -0 "$pid" 2>/dev/null; do
         for request in "$work"/*.request; do
             [ -e "$request" ] || continue
             import -window root -crop "$(head -n1 "$request")" +repage "${request%.request}.png"
             rm -f "$request"
             touch "${request%.request}.done"
+        done
+        for request in "$work"/*.drag; do
+            [ -e "$request" ] || continue
+            { read -r path && read -r x y; } <"$request"
+            rm -f "$request"
+            GSK_RENDERER=cairo GDK_DEBUG=gl-disable GTK_A11Y=none NO_AT_BRIDGE=1 \
+                timeout 60 /usr/bin/python3 tests/gtk/drag_source.py "$x" "$y" "$path" || echo "the drag failed"
+            touch "${request%.drag}.done"
         done
         sleep 0.2
     done
@@ -40,6 +49,16 @@ seq 1 2000 | sed 's/$/ lines of text that deflate well/' >"$work/src/docs/long.t
 printf 'first line\nsecond line\n' >"$work/src/docs/notes/two lines.txt"
 head -c 3000 /dev/urandom | base64 >"$work/src/random.txt"
 (cd "$work/src" && zip -q -r ../sample.zip readme.txt docs empty-folder random.txt)
+cp "$work/sample.zip" "$work/library.jar"
+# One entry of 2,000 MiB of zeros, deflated: an extraction that lasts long enough to
+# cancel or close the window in its middle, from an archive of a few megabytes.
+python3 - "$work/big.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    with z.open("big.bin", "w") as f:
+        for _ in range(2000):
+            f.write(bytes(1 << 20))
+PY
 zipinfo -1 "$work/sample.zip" | grep -v '/$' | sed 's#/#\\#g' >"$work/names.txt"
 # A larger archive to close the browser in the middle of its extraction.
 mkdir -p "$work/large-src"
@@ -65,6 +84,12 @@ timeout 300 "$WINE" "$bin/dos_date_check.exe" | grep -v '^ok'
 
 echo "== unzipview end to end"
 run_wine "$bin/drive.exe" view "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: the open dialog's file types"
+run_wine "$bin/drive.exe" dialog "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: a dropped archive, the read-only text pane"
+run_wine "$bin/drive.exe" drop "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: Cancel, Escape and closing during a long extraction"
+run_wine "$bin/drive.exe" cancel "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview closed during an extraction"
 run_wine "$bin/drive.exe" close "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: a second archive replaces the large one"
