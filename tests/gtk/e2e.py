@@ -533,7 +533,7 @@ def test_cancel_extraction():
 
 
 def test_close_during_big_extraction():
-    # One 200 MB entry: the worker is inside the entry when the window closes.
+    # One 2,000 MiB entry: the worker is inside the entry when the window closes.
     archive = os.path.join(WORK, "big.zip")
     if not os.path.exists(archive):
         make_big_archive(archive)
@@ -544,7 +544,7 @@ def test_close_during_big_extraction():
     view.button("UnZipAll to folder").queryAction().doAction(0)
     wait_for("the entry being written", lambda: bytes_below(destination) > (20 << 20))
     code = view.close(timeout=10)
-    check(view.gone_in < 0.1, "closing inside a 200 MB entry: the window is gone within 100 ms (%.0f ms)"
+    check(view.gone_in < 0.1, "closing inside a 2,000 MiB entry: the window is gone within 100 ms (%.0f ms)"
           % (view.gone_in * 1000))
     check(code == 0, "and the program ends (code %r, after %.0f ms)" % (code, view.closed_in * 1000))
     check(files_below(destination) == {}, "the entry it was writing leaves no file")
