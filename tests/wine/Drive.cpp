@@ -181,9 +181,8 @@ int ViewScenario(const std::string& exe, const std::string& folder)
     const std::string out = folder + "\\out";
     SetText(b.DestBox, Wide(out));
     Press(ChildWithText(b.Main, "Button", L"UnZipAll to folder"));
-    const int entries = static_cast<int>(names.size());
-    Expect(WaitFor([&] { return SendMessageW(b.Progress, PBM_GETRANGE, FALSE, 0) == entries; }, 10000),
-           "the progress bar's maximum becomes the entry count");
+    Expect(WaitFor([&] { return SendMessageW(b.Progress, PBM_GETRANGE, FALSE, 0) == 1000; }, 10000),
+           "the progress bar counts thousandths of the bytes: its maximum becomes 1000");
     auto allWritten = [&] {
         for (const std::string& name : names)
             if (ReadFile(out + "\\" + name) != ReadFile(folder + "\\src\\" + name))
