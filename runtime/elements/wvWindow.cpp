@@ -92,8 +92,12 @@ void TWVWindow::doVisible(core::TData& value, uint16_t)
     Visible = visible;
     if (!Realized())
         return;
-    ShowControl(visible);
+    // Placed before it shows, so it never shows where it was last.
+    if (!visible)
+        ShowControl(false);
     Parent->Relayout();
+    if (visible)
+        ShowControl(true);
 }
 
 void TWVWindow::ShowControl(bool visible)

@@ -124,7 +124,11 @@ TEST_F(TBrowserExtractTest, CancelOrEscapeStopsTheExtraction)
         ExtractAllTo(out);
         ui::TNativeControl& bar = *ArchiveRow().ProgressBar->Handle();
         ASSERT_TRUE(PumpUntil([&] { return bar.Position >= 100; })); // four entries or more
+        // Shown left of the bar, the path box narrower by as much: nothing covered.
         EXPECT_TRUE(ArchiveRow().ButtonCancel->Handle()->Visible);
+        EXPECT_EQ(Bounds(ArchiveRow().ButtonCancel), (ui::TRect{619, 5, 75, 20}));
+        EXPECT_EQ(Bounds(ArchiveRow().ProgressBar), (ui::TRect{699, 5, 100, 20}));
+        EXPECT_EQ(Bounds(ArchiveRow().Edit), (ui::TRect{5, 5, 609, 20}));
         way.cancel();
         ASSERT_TRUE(WaitForWorker());
         ASSERT_TRUE(PumpUntil([&] { return !ArchiveRow().ButtonCancel->Handle()->Visible; }));
@@ -138,6 +142,7 @@ TEST_F(TBrowserExtractTest, CancelOrEscapeStopsTheExtraction)
             EXPECT_EQ(content, entries.at(name));
         }
         EXPECT_EQ(bar.Position, 0);
+        EXPECT_EQ(Bounds(ArchiveRow().Edit), (ui::TRect{5, 5, 689, 20})) << "the path box as it was";
         // What is listed stays, and a new extraction may start.
         EXPECT_EQ(Items(Form->ListBox).size(), entries.size());
     }
