@@ -437,6 +437,22 @@ def test_open_dialog():
           % zip_filter[:1])
     name_boxes = [a for a in find(dialog, "text") if a.getState().contains(pyatspi.STATE_EDITABLE)]
     check(all(text_of(a) in ("", None) for a in name_boxes), "no file name is proposed")
+    # The list of file types, opened as a user would: the ZIP-based formats, then all files.
+    x, y = centre(find(dialog, "combo box")[0])
+    xdotool("mousemove", x, y, "click", "1")
+
+    def app_labels():
+        return [t for i in range(view.app.childCount) for t in labels(view.app.getChildAtIndex(i))]
+
+    shown = wait_for("the list of file types", lambda: "All files (*)" in app_labels() and app_labels())
+    time.sleep(0.3)
+    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "unzipview-file-types.png")], check=True)
+    print("      screenshot " + os.path.join(SHOTS, "unzipview-file-types.png"), flush=True)
+    types = [t for t in shown if t.startswith("ZIP archives (") or t == "All files (*)"]
+    check(types[-1] == "All files (*)" and types[0].startswith("ZIP archives ("),
+          "the file types: the ZIP-based formats, then all files: %r" % [t[:16] for t in types])
+    xdotool("key", "Escape")  # closes the list
+    time.sleep(0.3)
     # Cancelled: nothing changes.
     xdotool("windowfocus", "--sync", x_window("Open Dialog"))
     xdotool("key", "Escape")
