@@ -188,7 +188,12 @@ TEST_F(TBrowserExtractTest, ExtractingBeforeAnyArchiveSaysSoAndMakesNothing)
     ASSERT_TRUE(WaitForWorker());
     EXPECT_FALSE(std::filesystem::exists(dir / "empty"));
     EXPECT_EQ(Shown(Form->Memo), "Error Accessing file: no archive is loaded");
-    EXPECT_EQ(ArchiveRow().ProgressBar->Handle()->Max, 0);
+    // Nothing started: the bar as it was, Cancel never shown.
+    EXPECT_EQ(ArchiveRow().ProgressBar->Handle()->Max, 100);
+    EXPECT_EQ(ArchiveRow().ProgressBar->Handle()->Position, 0);
+    EXPECT_TRUE(
+        apptest::CallsStarting(Backend.Calls, "Show " + ui::TNullBackend::Name(ArchiveRow().ButtonCancel->Handle()))
+            .empty());
 }
 
 // The window closes while the worker waits for the window thread to take a value.
