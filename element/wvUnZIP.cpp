@@ -267,16 +267,8 @@ std::string TWVUnZip::ArchiveFailure(int32_t code)
     } else if (code == ZipErrCentral) {
         why = "the archive's central directory is damaged";
     }
-    std::string text(UnZipErrorText(code));
-    if (Mode == TUnZipMode::Folder && !ZipName.empty()) {
-        text += ": ";
-        text += EscapeName(ZipName);
-    }
-    if (!why.empty()) {
-        text += ": ";
-        text += why;
-    }
-    return text;
+    // the archive's file is named like an entry
+    return EntryFailureText(code, Mode == TUnZipMode::Folder ? std::string_view(ZipName) : std::string_view(), why);
 }
 
 void TWVUnZip::ClearViewer()
