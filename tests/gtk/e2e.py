@@ -587,6 +587,32 @@ def test_second_archive():
     check(view.close() == 0, "the program ends when closed")
 
 
+def test_failed_load():
+    # After a good archive, a file that is no archive: nothing of the first stays on
+    # screen, the text pane says what the file is, and "UnZipAll to folder" says so
+    # again without making a folder.
+    good = os.path.join(WORK, "failed-good.zip")
+    make_small_archive(good)
+    notes = os.path.join(WORK, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("these are not the bytes of an archive\n")
+    view = Program("unzipview", good)
+    wait_for("the good archive's summary", lambda: summary_counts(view, 5))
+    choose_in_open_dialog(view, notes)
+    wait_for("the failure in the text pane", lambda: "not a ZIP archive" in view.memo())
+    check(view.memo() == "Error Accessing file: %s: not a ZIP archive" % notes, "the pane names the file and why")
+    check(view.list_items() == [], "the list is empty")
+    check(view.table_rows() == [], "the table is empty")
+    check((view.status() or "") == "", "the status line is empty")
+    out = view.entries()[1]
+    check(text_of(out) != "", "the destination box holds a folder")
+    view.button("UnZipAll to folder").queryAction().doAction(0)
+    time.sleep(0.5)
+    check(view.memo() == "Error Accessing file: %s: not a ZIP archive" % notes, "UnZipAll gives the same reason")
+    screenshot("Quillon v1.0", "unzipview-failed-load.png")
+    check(view.close() == 0, "the program ends when closed")
+
+
 def test_demo():
     demo = Program("unzipdemo")
     wait_for("the summary", lambda: "FileCount - " in (demo.status() or ""))
@@ -629,7 +655,7 @@ def test_info_box():
 
 def main():
     try:
-        tests = (test_browser, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive,
+        tests = (test_browser, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
                  test_close_during_extraction, test_close_during_big_extraction, test_demo, test_info_box)
         only = os.environ.get("E2E_ONLY")  # a comma-separated choice of tests, while working on them
         for test in tests:
