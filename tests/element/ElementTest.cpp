@@ -190,7 +190,7 @@ TEST_F(Listing, NamesDetailLinesFoldersAndSummaryInOrder)
     EXPECT_EQ(rig.UnZip->ZipName, zip.string());
 }
 
-// A failed load names the file and what is wrong with it, after the Parts' own
+// A failed load names the file and what is wrong with it, after the element's own
 // text; the receivers clear what they showed of the archive held before, so that
 // nothing shown belongs to an archive no longer held.
 TEST_F(Listing, FailuresNameTheFileAndTheReasonAndClearWhatWasShown)

@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// The new event points, recorded beside the Parts' ones.
+// The extraction's own event points, recorded beside the listing's ones.
 enum TMorePoint : uint16_t { PointByteMax = 100, PointBytes, PointExtracting };
 
 class TMoreRecorder : public core::TElement {
