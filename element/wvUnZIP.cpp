@@ -277,7 +277,7 @@ void TWVUnZip::ClearViewer()
     onStream.Send(core::TData::FromStream(&empty));
 }
 
-void TWVUnZip::ClearListing()
+void TWVUnZip::ResetListing()
 {
     FolderList.Clear();
     FolderSet.clear();
@@ -285,8 +285,10 @@ void TWVUnZip::ClearListing()
     FolderCount = 0;
     AllSize = 0;
     AllCompressSize = 0;
-    Ratio = 0;
-    StatusText.clear();
+}
+
+void TWVUnZip::ClearShown()
+{
     PartShown = false;
     onLoadZIP.SendText("");
     onAllInfo.SendText("");
@@ -344,8 +346,7 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     keel::TApplication* app = keel::TApplication::Instance();
     if (Mode == TUnZipMode::Folder && IsExtracting() && !Listing && app != nullptr && app->IsUiThread()) {
         PendingLoad = ZIPFile.Read(value);
-        HasPendingLoad = true;
-        ShowPartNote("An extraction is running: " + EscapeName(PendingLoad) + " opens when it ends.");
+        ShowPartNote("An extraction is running: " + EscapeName(*PendingLoad) + " opens when it ends.");
         return;
     }
     if (RefuseWhileBusy())
@@ -373,8 +374,12 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     if (rc != ZipOk) {
         // What the receivers show belongs to the archive held before: they clear it,
         // so that nothing shown and no request acts on an archive no longer held.
-        if (onLoadZIP.IsLinked())
-            ClearListing();
+        if (onLoadZIP.IsLinked()) {
+            ResetListing();
+            Ratio = 0;
+            StatusText.clear();
+            ClearShown();
+        }
         onError.SendText(ArchiveFailure(rc));
         return;
     }
@@ -384,12 +389,7 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     // Requests that arrive while messages run are refused until the receivers have
     // everything: the walk and the receivers of the lists let messages through.
     const TListingMark mark(Listing);
-    // receivers clear what they show
-    onLoadZIP.SendText("");
-    onAllInfo.SendText("");
-    onStatusInfo.SendText("");
-    ClearViewer();
-    PartShown = false;
+    ClearShown();
     std::string names;
     std::string details;
     const int32_t end = ListArchive(names, details);
@@ -415,12 +415,7 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
 
 int32_t TWVUnZip::ListArchive(std::string& names, std::string& details)
 {
-    FolderList.Clear();
-    FolderSet.clear();
-    FileCount = 0;
-    FolderCount = 0;
-    AllSize = 0;
-    AllCompressSize = 0;
+    ResetListing();
 
     onStateMarquee.SendInt(1);
     keel::TApplication* app = keel::TApplication::Instance();
@@ -714,10 +709,9 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
             onExtracting.SendInt(0);
             // After the last value has been taken, the worker only returns (see doUnZipAll).
             HandedOver.store(true, std::memory_order_release);
-            if (HasPendingLoad) {
-                HasPendingLoad = false;
-                core::TData name = core::TData::FromText(std::move(PendingLoad));
-                PendingLoad.clear();
+            if (PendingLoad) {
+                core::TData name = core::TData::FromText(std::move(*PendingLoad));
+                PendingLoad.reset();
                 doLoadZip(name, 0);
             }
         },

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -127,13 +128,12 @@ private:
     std::unique_ptr<keel::TStream> OwnedStream;   // the initial stream or a file opened in Folder mode
     std::unique_ptr<keel::TStream> SettingStream; // the Stream setting's stream
     bool StartLoadRegistered = false;
-    bool Listing = false;        // a listing runs (it lets messages through)
-    bool PartShown = false;      // onStatusInfo carries a note before the summary
-    bool ArchiveOpened = true;   // the file of the archive held could be opened
-    bool ArchiveGiven = false;   // an archive was given (doLoadZip or the Stream setting)
-    bool HasPendingLoad = false; // a file name came during an extraction
-    std::string PendingLoad;     // that name, loaded when the extraction ends
-    keel::TStopFlag Cancel;      // doCancel's request to the worker
+    bool Listing = false;                   // a listing runs (it lets messages through)
+    bool PartShown = false;                 // onStatusInfo carries a note before the summary
+    bool ArchiveOpened = true;              // the file of the archive held could be opened
+    bool ArchiveGiven = false;              // an archive was given (doLoadZip or the Stream setting)
+    std::optional<std::string> PendingLoad; // a file name that came during an extraction, loaded at its end
+    keel::TStopFlag Cancel;                 // doCancel's request to the worker
     // The byte progress on its way to the window thread: the worker never waits for
     // it. The latest value wins; one call at a time is posted. Owner is cleared by
     // the destructor (both on the window thread), so a late call reaches nobody.
@@ -154,8 +154,10 @@ private:
     void SendError(int32_t code, std::string_view detail = {});
     // The words of a failed first-entry test of the archive held: what the file is.
     std::string ArchiveFailure(int32_t code);
-    // Clears what the receivers of the listing show and the listing's state.
-    void ClearListing();
+    // Empties the listing's lists, counts and totals.
+    void ResetListing();
+    // Receivers clear what they show (lists, summary, viewer).
+    void ClearShown();
     // Sends an empty stream on onStream: viewers clear what they show.
     void ClearViewer();
     // Refuses a request while the worker reads ZipStream or a listing runs: true
