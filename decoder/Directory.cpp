@@ -3,6 +3,7 @@
 #include "Headers.h"
 #include "KeelUnzip.h"
 #include "LeCursor.h"
+#include "TextDecoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,7 +129,9 @@ int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept
     const uint16_t commentLen = cur.U16();
 
     stream->Seek(recordPos + EndRecordLen);
-    ReadText(stream, rec.ArchiveComment, commentLen);
+    std::string comment;
+    ReadText(stream, comment, commentLen);
+    DecodeArchiveText(comment, false, {}, rec.NameCharset, rec.ArchiveComment);
     ReadZip64End(stream, recordPos, dir);
 
     // Data before the archive (a self-extractor's program) shift every offset: the
@@ -212,7 +215,7 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
         rec.NextEntryPos = namePos + variableLen;
 
         TZipEntry& entry = rec.Entry;
-        FillEntry(header, name, extra, comment, entry);
+        FillEntry(header, name, extra, comment, rec.NameCharset, entry);
         entry.HeaderOffset += rec.PrefixLen;
         rec.Size = entry.Size;
         rec.CompressSize = entry.CompressSize;
@@ -220,7 +223,7 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
         rec.DateTime = entry.DosDateTime;
         rec.Attr = header.MadeBy == 0 ? static_cast<uint8_t>(header.ExternalAttr & 0xFF) : 0;
         rec.EntryName = entry.Name;
-        rec.EntryComment.assign(comment);
+        rec.EntryComment = entry.Comment;
 
         SlashesToBackslashes(rec.EntryName);
         // Skip folder entries: their file name part is empty (the name is empty or

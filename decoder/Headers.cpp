@@ -3,6 +3,7 @@
 
 #include "KeelUnzip.h"
 #include "LeCursor.h"
+#include "TextDecoding.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,9 @@ constexpr uint16_t NtfsExtraId = 0x000A;             // NTFS times: reserved wor
 constexpr uint16_t ExtendedTimestampId = 0x5455;     // "UT": flags, then the times they name, mtime first
 constexpr uint16_t UnixOwnerId = 0x7875;             // "ux": version, uid size, uid, gid size, gid
 constexpr uint16_t AesExtraId = 0x9901;              // WinZip AES: version, "AE", strength, method
+constexpr uint16_t UnicodePathId = 0x7075;           // "up": version, CRC-32 of the stored name, UTF-8 name
+constexpr uint16_t UnicodeCommentId = 0x6375;        // "uc": the same for the comment
+constexpr uint16_t FlagUtf8 = 1 << 11;               // general-purpose bit 11: name and comment are UTF-8
 constexpr uint16_t NtfsTimesTag = 0x0001;            // the NTFS attribute holding mtime, atime, ctime
 constexpr int64_t FileTimeTicksPerSecond = 10000000; // NTFS times count 100 ns
 constexpr int64_t FileTimeTo1970 = 11644473600;      // seconds from 1601 to 1970
@@ -149,14 +153,8 @@ TCentralHeader ParseCentralHeader(const uint8_t* bytes) noexcept
 }
 
 void FillEntry(const TCentralHeader& header, std::string_view name, std::string_view extra, std::string_view comment,
-               TZipEntry& entry)
+               const TNameCharset* charset, TZipEntry& entry)
 {
-    entry.Name = DecodeEntryName(name, header.Flags);
-    if (entry.Name != name)
-        entry.StoredNameBytes.assign(name);
-    else
-        entry.StoredNameBytes.clear();
-    entry.Comment.assign(comment);
     entry.MadeBy = header.MadeBy;
     entry.Flags = header.Flags;
     entry.Method = header.Method;
@@ -180,6 +178,7 @@ void FillEntry(const TCentralHeader& header, std::string_view name, std::string_
         zip64.HeaderOffset = &entry.HeaderOffset;
     bool zip64Seen = false;
     bool utSeen = false;
+    std::string_view unicodePath, unicodeComment;
     ForEachBlock(extra, [&](uint16_t id, std::string_view data) {
         switch (id) {
         case Zip64ExtraId:
@@ -201,10 +200,23 @@ void FillEntry(const TCentralHeader& header, std::string_view name, std::string_
         case AesExtraId:
             ReadAes(data, entry);
             break;
+        case UnicodePathId:
+            unicodePath = data;
+            break;
+        case UnicodeCommentId:
+            unicodeComment = data;
+            break;
         default:
-            break; // the Unicode path and comment fields are read with the names' decoding
+            break;
         }
     });
+
+    DecodeEntryName(name, header.Flags, unicodePath, charset, entry.Name);
+    if (entry.Name != name)
+        entry.StoredNameBytes.assign(name);
+    else
+        entry.StoredNameBytes.clear();
+    DecodeArchiveText(comment, (header.Flags & FlagUtf8) != 0, unicodeComment, charset, entry.Comment);
 }
 
 bool ReadLocalHeader(keel::TStream* in, TLocalHeader& h) noexcept
@@ -253,11 +265,11 @@ int64_t ZipDataOffset(keel::TStream* in, int64_t headerOffset) noexcept
     return headerOffset + LocalHeaderLen + header.NameLen + header.ExtraLen;
 }
 
-std::string DecodeEntryName(std::string_view stored, uint16_t)
+void DecodeEntryName(std::string_view stored, uint16_t flags, std::string_view unicodePath, const TNameCharset* charset,
+                     std::string& name)
 {
-    // Names are kept byte for byte for now; a '\' that a Windows writer used between
-    // the parts becomes '/'.
-    std::string name(stored);
+    DecodeArchiveText(stored, (flags & FlagUtf8) != 0, unicodePath, charset, name);
+    // a '\' that a Windows writer used between the parts becomes '/'; only now, as
+    // in code page 932 the byte 5C may be the second half of a character
     std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
 }

@@ -3,6 +3,7 @@
 // that the program installed: ZipMethods.h) with CRC-32 checking.
 #pragma once
 #include "DecodeOptions.h"
+#include "NameCharset.h"
 #include "ZipEntry.h"
 #include "ZipResult.h"
 #include "keel/Stream.h"
@@ -42,15 +43,18 @@ struct TZipRec {
     int64_t HeaderOffset = 0; // stream position of the current entry's local header
     uint8_t Attr = 0;         // low byte of the external attributes when "version made by" is 0
     keel::TStream* ArchiveStream = nullptr;
-    int64_t SearchPos = 0; // where the end record was read (or its search window)
-    std::string ArchiveComment;
+    int64_t SearchPos = 0;                 // where the end record was read (or its search window)
+    std::string ArchiveComment;            // UTF-8, as the names
     int64_t NextEntryPos = 0;              // stream position of the next central directory header
     int64_t EntryTotal = 0;                // entries announced by the end record (the zip64 one when present)
     int64_t EntryIndex = 0;                // central headers read so far, folder entries included
     uint8_t Header[CentralHeaderLen] = {}; // the current entry's central header as read
-    std::string EntryName;                 // '/' replaced by '\'
+    std::string EntryName;                 // Entry.Name with '/' replaced by '\'
     std::string EntryComment;
     bool ReturnFolders = false; // set by the caller: the walk also stops at folder entries
+    // Set by the caller: the code page of names and comments that the archive does
+    // not give in UTF-8; null reads them in code page 437. The caller keeps it alive.
+    const TNameCharset* NameCharset = nullptr;
 
     // The current entry as its central header and extra fields describe it, read
     // once: sizes, offset, names, times, method, flags, attributes. The fields above
@@ -71,10 +75,12 @@ struct TZipRec {
 int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept;
 int32_t ZipNextEntry(TZipRec& rec) noexcept;
 void ZipCloseEntries(TZipRec& rec) noexcept;
-// HeaderOffset of the first file entry named exactly `name` ('\'-separated), else
-// ZipNotFound (-1). Offsets are never negative, so -1 always means "not found".
+// HeaderOffset of the first file entry named exactly `name` ('\'-separated, as
+// decoded), else ZipNotFound (-1). Offsets are never negative, so -1 always means
+// "not found".
 int64_t ZipFindEntry(keel::TStream* stream, std::string_view name) noexcept;
 // Fills `found` with the first file entry named `name`: ZipOk, or ZipNotFound.
+// Names are decoded in found.NameCharset, as the walk decodes them.
 int32_t ZipFindEntry(keel::TStream* stream, std::string_view name, TZipRec& found) noexcept;
 
 // Path helpers on '\'-separated texts.

@@ -1,5 +1,6 @@
 // Path helpers shared by the decoder and the UnZip element; '\' separates folders.
 #include "KeelUnzip.h"
+#include "TextDecoding.h"
 
 #include <algorithm>
 
@@ -34,29 +35,6 @@ namespace {
 bool IsControl(unsigned char c)
 {
     return c < 0x20 || c == 0x7F;
-}
-
-// Whether the text is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool IsUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        uint32_t code = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (next & 0x3F);
-        }
-        static constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 // A C1 control (U+0080 to U+009F) in UTF-8: C2 followed by 80 to 9F. A terminal

@@ -18,12 +18,13 @@ struct TAesInfo {
 };
 
 struct TZipEntry {
-    // The name for display and for the files written: '/' between the parts (a '\'
-    // that a Windows writer put there becomes '/', as unzip and 7-Zip read it).
+    // The name for display and for the files written, in UTF-8 whatever the
+    // archive's code page: '/' between the parts (a '\' that a Windows writer put
+    // there becomes '/', as unzip and 7-Zip read it).
     std::string Name;
     // The name's bytes exactly as stored, when they differ from Name; else empty.
     std::string StoredNameBytes;
-    std::string Comment;      // the entry comment
+    std::string Comment;      // the entry comment, decoded as the name
     int64_t Size = 0;         // uncompressed; the zip64 value when the 32-bit field is marked
     int64_t CompressSize = 0; // compressed, the same way
     int64_t HeaderOffset = 0; // stream position of the local header (a prefix's length added)

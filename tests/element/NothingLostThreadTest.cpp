@@ -196,10 +196,10 @@ TEST_F(NothingLost, FaultsOfTheElementStayMended)
              EXPECT_EQ(r.Rig.Log->On(PointStream), Lines{" @end"}) << "an empty stream clears the viewer";
              EXPECT_EQ(r.Rig.Log->On(PointError).size(), 1u);
          }},
-        {"every caret doubled, code page 437 letters escaped",
+        {"a caret doubled only before an escape, a code page 437 name decoded",
          [](TElementRun& r) {
              r.Load(r.Write("a.zip", TZipBuilder().Stored("a^b.txt", "x").Stored("\xc2\x80\xff.txt", "y").Build()));
-             EXPECT_EQ(r.Rig.Log->On(PointLoadZIP).back(), "a^b.txt\r\n\xc2\x80\xff.txt\r\n");
+             EXPECT_EQ(r.Rig.Log->On(PointLoadZIP).back(), "a^b.txt\r\n┬Ç\u00a0.txt\r\n");
              r.Rig.Log->Got.clear();
              r.Rig.UnZipFile("a^b.txt");
              EXPECT_EQ(r.Rig.Log->On(PointStream), Lines{"x @end"});

@@ -67,9 +67,9 @@ TEST(CommandLine, HelpAndUsageErrors)
         {"--help", 0, "usage: quillon COMMAND", ""},
         {"-h", 0, "usage: quillon COMMAND", ""},
         {"help", 0, "usage: quillon COMMAND", ""},
-        {"help extract", 0, "usage: quillon extract [-o|-n] [-q] ARCHIVE FOLDER [PATTERN...]", ""},
-        {"list --help", 0, "usage: quillon list [-l] ARCHIVE", ""},
-        {"test -h", 0, "usage: quillon test [-q] ARCHIVE", ""},
+        {"help extract", 0, "usage: quillon extract [-o|-n] [-q] [-O CHARSET] ARCHIVE FOLDER [PATTERN...]", ""},
+        {"list --help", 0, "usage: quillon list [-l] [-O CHARSET] ARCHIVE", ""},
+        {"test -h", 0, "usage: quillon test [-q] [-O CHARSET] ARCHIVE", ""},
         {"--version", 0, "quillon 1.0\n", ""},
         {"lsit a.zip", 3, "", "quillon: unknown command 'lsit'\nTry 'quillon --help'.\n"},
         {"help lsit", 3, "", "quillon: unknown command 'lsit'\nTry 'quillon --help'.\n"},
@@ -245,23 +245,26 @@ TEST(CommandLine, ListShowsEveryEntryWithSafeNames)
                                  .Add(deflated)
                                  .Stored("tab\there\nnew\x1b[31mline", "t")
                                  .Stored("c1\xc2\x9b"
-                                         "2J-cp437\x80\x9f",
+                                         "2J",
                                          "")
+                                 .Stored("cp437\x80\x9f", "")
                                  .Build());
     const TResult plain = Quillon(dir, "list a.zip");
     EXPECT_EQ(plain.Exit, 0);
     EXPECT_EQ(plain.Out, "0\t0\tdocs/\n"
                          "5\t7\tdocs/hello.txt\n"
                          "1\t1\ttab\\there\\nnew\\x1b[31mline\n"
-                         "0\t0\tc1\\xc2\\x9b2J-cp437\x80\x9f\n");
+                         "0\t0\tc1\\xc2\\x9b2J\n"
+                         "0\t0\tcp437Çƒ\n");
     const TResult table = Quillon(dir, "list -l a.zip");
     EXPECT_EQ(table.Exit, 0);
     EXPECT_EQ(table.Out, "Size  Compressed  Method    Modified             CRC-32    Name\n"
                          "   0           0  stored    2025-04-12 12:00:00  00000000  docs/\n"
                          "   5           7  deflated  2025-04-12 12:00:14  3610a686  docs/hello.txt\n"
                          "   1           1  stored    2025-04-12 12:00:00  856a5aa8  tab\\there\\nnew\\x1b[31mline\n"
-                         "   0           0  stored    2025-04-12 12:00:00  00000000  c1\\xc2\\x9b2J-cp437\x80\x9f\n"
-                         "3 files, 1 folder: 6 bytes, 8 compressed\n");
+                         "   0           0  stored    2025-04-12 12:00:00  00000000  c1\\xc2\\x9b2J\n"
+                         "   0           0  stored    2025-04-12 12:00:00  00000000  cp437Çƒ\n"
+                         "4 files, 1 folder: 6 bytes, 8 compressed\n");
     EXPECT_EQ(table.Err, "");
 
     // sizes of 4 GiB and more come out whole, from the Zip64 extra field

@@ -29,7 +29,7 @@ std::string OpenFailureReason(const std::string& path)
 
 } // namespace
 
-bool TArchive::Open(const std::string& path)
+bool TArchive::Open(const std::string& path, const TNameCharset* charset)
 {
     Path = path;
     Stream = std::make_unique<keel::TFileStream>(path, keel::TFileMode::OpenRead, keel::TPathForm::Native);
@@ -39,6 +39,7 @@ bool TArchive::Open(const std::string& path)
     }
     TZipRec rec;
     rec.ReturnFolders = true;
+    rec.NameCharset = charset;
     int32_t rc = ZipFirstEntry(Stream.get(), rec);
     // Room for every entry at once: each header takes at least 46 bytes of the
     // directory, which lies in the file, so a count that lies cannot ask for more.

@@ -1,6 +1,7 @@
 // The archive as the commands see it: opened once, its whole directory read into
 // entries with every field a command shows or needs, folder entries included.
 #pragma once
+#include "NameCharset.h"
 #include "ZipEntry.h"
 #include "keel/FileStream.h"
 
@@ -16,9 +17,10 @@ public:
     std::vector<TZipEntry> Entries; // names with '/' between the parts
     bool CountDisagrees = false;    // the end record's entry count is not the directory's (warned)
 
-    // Opens the archive and reads its directory; on failure prints
-    // "quillon: ARCHIVE: reason" and returns false.
-    bool Open(const std::string& path);
+    // Opens the archive and reads its directory, names and comments decoded in
+    // `charset` where the archive does not give them in UTF-8 (null: code page 437);
+    // on failure prints "quillon: ARCHIVE: reason" and returns false.
+    bool Open(const std::string& path, const TNameCharset* charset = nullptr);
     // Files only, in archive order.
     size_t FileCount() const;
     // One more stream on the archive, for another thread; null when it cannot be opened.

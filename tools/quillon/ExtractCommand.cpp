@@ -89,7 +89,7 @@ int RunExtract(const TArgs& args)
         return ExitUsage;
     }
     TArchive archive;
-    if (!archive.Open(args.Operands[0]))
+    if (!archive.Open(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
     const std::string& folder = args.Operands[1];
     std::error_code ec;

@@ -66,7 +66,7 @@ void ListLong(const TArchive& archive)
 int RunList(const TArgs& args)
 {
     TArchive archive;
-    if (!archive.Open(args.Operands[0]))
+    if (!archive.Open(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
     if (args.Has('l'))
         ListLong(archive);

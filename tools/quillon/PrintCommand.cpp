@@ -13,7 +13,7 @@
 int RunPrint(const TArgs& args)
 {
     TArchive archive;
-    if (!archive.Open(args.Operands[0]))
+    if (!archive.Open(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
     TEntryFilter filter({args.Operands.begin() + 1, args.Operands.end()});
     keel::SetStdoutBinary(); // the entry's bytes exactly, also on Windows

@@ -15,7 +15,7 @@
 int RunTest(const TArgs& args)
 {
     TArchive archive;
-    if (!archive.Open(args.Operands[0]))
+    if (!archive.Open(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
     // Every entry with data: a folder entry that holds some has them checked too.
     std::vector<const TZipEntry*> files;

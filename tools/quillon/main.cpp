@@ -1,5 +1,6 @@
 // quillon: lists, tests, prints and extracts the entries of ZIP archives. This
 // file reads the command line and shows the help; each command has its own file.
+#include "Charset.h"
 #include "Commands.h"
 #include "Console.h"
 #include "LibraryMethods.h"
@@ -30,21 +31,21 @@ struct TCommand {
 constexpr size_t Any = static_cast<size_t>(-1);
 
 const TCommand Commands[] = {
-    {"list", "[-l] ARCHIVE", "lists the entries, folders included",
+    {"list", "[-l] [-O CHARSET] ARCHIVE", "lists the entries, folders included",
      "One line per entry: size, TAB, compressed size, TAB, name. Folder names end in /.\n"
      "  -l  a table instead: size, compressed size, method, date and time, CRC-32,\n"
      "      name; and a totals line\n",
-     "l", 1, 1, RunList},
-    {"test", "[-q] ARCHIVE", "checks the data and CRC-32 of every file entry",
+     "lO:", 1, 1, RunList},
+    {"test", "[-q] [-O CHARSET] ARCHIVE", "checks the data and CRC-32 of every file entry",
      "Each failing entry is reported on standard error; a summary line follows on\n"
      "standard output: \"N entries OK\" or \"F of N entries failed\".\n"
      "  -q  no summary line\n",
-     "q", 1, 1, RunTest},
-    {"print", "ARCHIVE [PATTERN...]", "writes entries' bytes to standard output",
+     "qO:", 1, 1, RunTest},
+    {"print", "[-O CHARSET] ARCHIVE [PATTERN...]", "writes entries' bytes to standard output",
      "The file entries that match a pattern (every file entry when none is given),\n"
      "in archive order, their bytes unchanged.\n",
-     "", 1, Any, RunPrint},
-    {"extract", "[-o|-n] [-q] ARCHIVE FOLDER [PATTERN...]", "writes the entries below FOLDER",
+     "O:", 1, Any, RunPrint},
+    {"extract", "[-o|-n] [-q] [-O CHARSET] ARCHIVE FOLDER [PATTERN...]", "writes the entries below FOLDER",
      "Writes every entry (or those that match a pattern) below FOLDER, creating it\n"
      "when missing, and restores modification times and Unix permissions (never\n"
      "set-user-ID or set-group-ID). A symbolic link entry becomes a link when its\n"
@@ -57,7 +58,7 @@ const TCommand Commands[] = {
      "and standard error are a terminal; otherwise it keeps the file, reports it\n"
      "and exits with 1. On a terminal, a progress line on standard error follows\n"
      "the bytes written.\n",
-     "onq", 2, Any, RunExtract},
+     "onqO:", 2, Any, RunExtract},
     {"info", "ARCHIVE", "the UnZip element's detail lines and summary",
      "One line per file entry (date, size, compressed size, ratio, name), then the\n"
      "summary line, as the desktop programs show them.\n",
@@ -67,6 +68,13 @@ const TCommand Commands[] = {
 const char* const Patterns = "Patterns: * matches any run of characters, '/' included; ? one character;\n"
                              "[abc], [a-z], [!abc] one of a set. A pattern that matches a folder picks\n"
                              "everything below it. Quote patterns so that the shell leaves them alone.\n";
+
+const char* const Names = "Names are shown and written in UTF-8: as the archive gives them when it marks\n"
+                          "them UTF-8 or holds a Unicode path field for them, when they are valid UTF-8,\n"
+                          "else read in code page 437, the code page of DOS.\n"
+                          "  -O CHARSET  read names that are not marked UTF-8 in this code page instead:\n"
+                          "              archives made on Windows in another language (CP866 Russian,\n"
+                          "              CP932 Japanese, CP936 Chinese, CP1252 Western)\n";
 
 const char* const ExitCodes = "Exit codes, the same in every command:\n"
                               "  0  everything asked for was done\n"
@@ -96,6 +104,8 @@ void PrintCommandHelp(const TCommand& c)
     std::printf("usage: quillon %s %s\n\n%s\n", c.Name, c.Synopsis, c.Details);
     if (std::strstr(c.Synopsis, "PATTERN") != nullptr)
         std::printf("%s\n", Patterns);
+    if (std::strstr(c.Options, "O:") != nullptr)
+        std::printf("%s\n", Names);
     std::fputs(ExitCodes, stdout);
 }
 
@@ -146,12 +156,32 @@ int RunCommand(const TCommand& c, int argc, char** argv)
         } else if (arg.starts_with("--")) {
             return UsageError(std::string(c.Name) + ": unknown option '" + std::string(arg) + "'", c.Name);
         } else {
-            for (const char letter : arg.substr(1)) {
-                if (std::strchr(c.Options, letter) == nullptr)
+            // letters, of which one that takes a value (marked "X:" in Options) ends
+            // the word: the value is the rest of it or the next argument
+            for (size_t at = 1; at < arg.size(); ++at) {
+                const char letter = arg[at];
+                const char* known = letter == ':' ? nullptr : std::strchr(c.Options, letter);
+                if (known == nullptr)
                     return UsageError(std::string(c.Name) + ": unknown option '-" + letter + "'", c.Name);
-                args.Options += letter;
+                if (known[1] != ':') {
+                    args.Options += letter;
+                    continue;
+                }
+                if (at + 1 < arg.size())
+                    args.Values[letter] = std::string(arg.substr(at + 1));
+                else if (i + 1 < argc)
+                    args.Values[letter] = argv[++i];
+                else
+                    return UsageError(std::string(c.Name) + ": option '-" + letter + "' needs a value", c.Name);
+                break;
             }
         }
+    }
+    if (const std::string* charset = args.Value('O')) {
+        std::string reason;
+        args.Charset = OpenCharset(*charset, reason);
+        if (args.Charset == nullptr)
+            return UsageError(std::string(c.Name) + ": " + reason, c.Name);
     }
     if (args.Operands.size() < c.MinOperands)
         return UsageError(std::string(c.Name) + ": missing " + (args.Operands.empty() ? "ARCHIVE" : "FOLDER"), c.Name);
