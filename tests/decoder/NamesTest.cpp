@@ -5,6 +5,7 @@
 #include "keel/MemoryStream.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <map>
 #include <string>
@@ -114,6 +115,23 @@ TEST(Names, DecodedByTheFirstRuleThatApplies)
         EXPECT_EQ(named.Name, c.Shown);
         EXPECT_EQ(named.Stored, c.Spec.Name) << "the stored bytes are kept";
     }
+}
+
+// Every byte of code page 437's upper half as the C library's converter reads it.
+TEST(Names, CodePage437AsIconvReadsIt)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP437");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string all, expected(3 * 128, '\0');
+    for (int b = 0x80; b <= 0xFF; ++b)
+        all += static_cast<char>(b);
+    char* in = all.data();
+    char* out = expected.data();
+    size_t inLeft = all.size(), outLeft = expected.size();
+    ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+    expected.resize(expected.size() - outLeft);
+    iconv_close(cd);
+    EXPECT_EQ(Walk(Named(all)).Name, expected);
 }
 
 TEST(Names, CallersCodePageForNamesNotGivenInUtf8)

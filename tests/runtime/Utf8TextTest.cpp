@@ -3,11 +3,9 @@
 #include "gtk/Utf8Text.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 
-using ui::gtk::Cp437ToUtf8;
 using ui::gtk::IsValidUtf8;
 using ui::gtk::ToUtf8;
 using ui::gtk::TShownText;
@@ -20,39 +18,23 @@ TEST(Utf8Text, ValidityFollowsTheEncodingRules)
     } cases[] = {
         {"", true},
         {"plain ASCII\r\n\t", true},
-        {"caf\xC3\xA9", true},                 // é
-        {"\xE2\x82\xAC", true},                // €
-        {"\xF0\x9F\x98\x80", true},            // U+1F600
-        {"\xF4\x8F\xBF\xBF", true},            // U+10FFFF, the last code point
-        {"caf\x82.txt", false},                // CP437 é
-        {"\xC3", false},                       // cut short
-        {"\xE2\x82", false},                   // cut short
-        {"\x80", false},                       // continuation byte first
-        {"\xC0\xAF", false},                   // overlong '/'
-        {"\xE0\x80\xAF", false},               // overlong '/'
-        {"\xED\xA0\x80", false},               // UTF-16 surrogate
-        {"\xF4\x90\x80\x80", false},           // past U+10FFFF
-        {"\xF8\x88\x80\x80\x80", false},       // five-byte form
-        {"\xC3\xA9\xFF", false},               // valid, then a byte that never occurs
+        {"caf\xC3\xA9", true},           // é
+        {"\xE2\x82\xAC", true},          // €
+        {"\xF0\x9F\x98\x80", true},      // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF, the last code point
+        {"caf\x82.txt", false},          // CP437 é
+        {"\xC3", false},                 // cut short
+        {"\xE2\x82", false},             // cut short
+        {"\x80", false},                 // continuation byte first
+        {"\xC0\xAF", false},             // overlong '/'
+        {"\xE0\x80\xAF", false},         // overlong '/'
+        {"\xED\xA0\x80", false},         // UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},     // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", false}, // five-byte form
+        {"\xC3\xA9\xFF", false},         // valid, then a byte that never occurs
     };
     for (const TCase& c : cases)
         EXPECT_EQ(IsValidUtf8(c.Bytes), c.Valid) << testing::PrintToString(c.Bytes);
-}
-
-TEST(Utf8Text, HighHalfMatchesIconvCodePage437)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP437");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    for (int b = 0x80; b <= 0xFF; ++b) {
-        char in[1] = {static_cast<char>(b)};
-        char out[8] = {};
-        char* inPtr = in;
-        char* outPtr = out;
-        size_t inLeft = 1, outLeft = sizeof out;
-        ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1)) << b;
-        EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(b))), std::string(out, outPtr)) << b;
-    }
-    iconv_close(cd);
 }
 
 TEST(Utf8Text, FallbackKeepsAsciiAndControlBytes)
@@ -70,7 +52,7 @@ TEST(Utf8Text, ReadingBackGivesTheBytesThatWereSet)
     TShownText text;
     const std::string shown = text.Set("caf\x82.zip");
     EXPECT_EQ(shown, "caf\xC3\xA9.zip");
-    EXPECT_EQ(text.Read(shown), "caf\x82.zip"); // unchanged on screen: the original bytes
+    EXPECT_EQ(text.Read(shown), "caf\x82.zip");               // unchanged on screen: the original bytes
     EXPECT_EQ(text.Read("typed \xC3\xA9"), "typed \xC3\xA9"); // what the user typed: its UTF-8
 }
 
