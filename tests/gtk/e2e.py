@@ -267,9 +267,11 @@ def make_small_archive(path):
 
 
 def expected_on_disk():
+    """The files that extraction writes: every name in UTF-8, the code page 437 one
+    decoded ("caf\x82.txt" is written as "café.txt")."""
     out = {}
     for name, data in CONTENTS.items():
-        key = name.encode("utf-8").replace(b"cafX", b"caf\x82")
+        key = name.replace("cafX", "caf\u00e9").encode("utf-8")
         out[key] = data
     return out
 
