@@ -15,7 +15,9 @@ foreach(lang C CXX)
 endforeach()
 find_program(CMAKE_RC_COMPILER NAMES ${MINGW_TRIPLE}-windres REQUIRED)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
+# ZIP_WINDOWS_LIBS: a prefix of static Windows builds of the compression libraries
+# (tools/windows-libs.sh), searched like MinGW's own root.
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE} ${ZIP_WINDOWS_LIBS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
