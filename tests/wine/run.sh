@@ -77,10 +77,64 @@ find "$work/second-src" -type f -exec touch -d '2024-02-29 13:05:08' {} +
 (cd "$work/second-src" && zip -q -D ../second.zip hello.txt notes/today.txt notes/more/list.txt)
 zipinfo -1 "$work/second.zip" | sed 's#/#\\#g' >"$work/second-names.txt"
 
+# One archive per compression method and writer, of the same files: text, noise,
+# a long run, an empty file, nested folders. 7-Zip and Python's zipfile write
+# deflate64, bzip2 and LZMA; tests/support/method_zip.py writes xz and Zstandard.
+mkdir -p "$work/methods/src/nested/deeper" "$work/methods/zips"
+seq 1 60000 | sed 's/$/ words that compress well/' >"$work/methods/src/text.txt"
+head -c 300000 /dev/urandom >"$work/methods/src/noise.bin"
+head -c 700000 /dev/zero | tr '\0' 'r' >"$work/methods/src/nested/run.bin"
+: >"$work/methods/src/empty.txt"
+{ head -c 5000 /dev/urandom; seq 1 3000; } >"$work/methods/src/nested/deeper/mixed.bin"
+# Python's zipfile: pyzip METHOD ZIP writes the current folder's files and folders.
+pyzip()
+{
+    python3 - "$1" "$2" <<'PY'
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[2], "w", int(sys.argv[1])) as z:
+    for root, dirs, files in sorted(os.walk(".")):
+        for name in sorted(dirs) + sorted(files):
+            z.write(os.path.join(root, name)[2:])
+PY
+}
+methodzip=$PWD/tests/support/method_zip.py
+# name:method:command, run in the source folder, writing $zip
+MethodArchives=(
+    '7z-deflate64:9:7z a -tzip -mm=Deflate64 "$zip" * >/dev/null'
+    '7z-bzip2:12:7z a -tzip -mm=BZip2 "$zip" * >/dev/null'
+    '7z-lzma:14:7z a -tzip -mm=LZMA "$zip" * >/dev/null'
+    'python-bzip2:12:pyzip 12 "$zip"'
+    'python-lzma:14:pyzip 14 "$zip"'
+    'xz:95:python3 "$methodzip" xz "$zip" .'
+    'zstd:93:python3 "$methodzip" zstd "$zip" .'
+)
+for spec in "${MethodArchives[@]}"; do
+    IFS=: read -r name method command <<<"$spec"
+    zip=$(realpath -m "$work/methods/zips/$name.zip")
+    (cd "$work/methods/src" && eval "$command")
+    # the archive holds entries of the method meant: a writer that fell back to
+    # another one would test nothing new
+    python3 -c 'import sys, zipfile; sys.exit(int(sys.argv[2]) not in {i.compress_type for i in zipfile.ZipFile(sys.argv[1]).infolist()})' \
+        "$zip" "$method" || { echo "$name.zip has no entry of method $method" >&2; exit 1; }
+done
+
 echo "== backend checks"
 timeout 300 "$WINE" "$bin/backend_check.exe"
 echo "== DOS dates: the element beside CoDosDateTimeToFileTime + FileTimeToSystemTime"
 timeout 300 "$WINE" "$bin/dos_date_check.exe" | grep -v '^ok'
+
+echo "== quillon.exe tests and extracts every compression method"
+for zip in "$work"/methods/zips/*.zip; do
+    name=$(basename "$zip" .zip)
+    out=$work/methods/out-$name
+    report=$(timeout 300 "$WINE" "$bin/quillon.exe" test "$(winpath "$zip")" 2>&1) || {
+        echo "quillon.exe test $name.zip failed: $report" >&2
+        exit 1
+    }
+    timeout 300 "$WINE" "$bin/quillon.exe" extract -q "$(winpath "$zip")" "$(winpath "$out")"
+    diff -r "$work/methods/src" "$out" >&2 || { echo "$name.zip extracted to other bytes" >&2; exit 1; }
+    echo "$name: ${report//$'\r'/}"
+done
 
 echo "== unzipview end to end"
 run_wine "$bin/drive.exe" view "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
