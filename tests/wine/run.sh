@@ -86,32 +86,33 @@ head -c 300000 /dev/urandom >"$work/methods/src/noise.bin"
 head -c 700000 /dev/zero | tr '\0' 'r' >"$work/methods/src/nested/run.bin"
 : >"$work/methods/src/empty.txt"
 { head -c 5000 /dev/urandom; seq 1 3000; } >"$work/methods/src/nested/deeper/mixed.bin"
-# Python's zipfile: pyzip METHOD ZIP writes the current folder's files and folders.
-pyzip()
+# write_method_archive NAME ZIP, in the source folder: the archive NAME (its writer
+# and method) of the folder's files and folders.
+write_method_archive()
 {
-    python3 - "$1" "$2" <<'PY'
+    case $1 in
+    7z-deflate64) 7z a -tzip -mm=Deflate64 "$2" -- * >/dev/null ;;
+    7z-bzip2) 7z a -tzip -mm=BZip2 "$2" -- * >/dev/null ;;
+    7z-lzma) 7z a -tzip -mm=LZMA "$2" -- * >/dev/null ;;
+    python-bzip2 | python-lzma)
+        python3 - "$2" "${1#python-}" <<'PY'
 import os, sys, zipfile
-with zipfile.ZipFile(sys.argv[2], "w", int(sys.argv[1])) as z:
+method = {"bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}[sys.argv[2]]
+with zipfile.ZipFile(sys.argv[1], "w", method) as z:
     for root, dirs, files in sorted(os.walk(".")):
         for name in sorted(dirs) + sorted(files):
             z.write(os.path.join(root, name)[2:])
 PY
+        ;;
+    xz | zstd) python3 "$methodzip" "$1" "$2" . ;;
+    esac
 }
 methodzip=$PWD/tests/support/method_zip.py
-# name:method:command, run in the source folder, writing $zip
-MethodArchives=(
-    '7z-deflate64:9:7z a -tzip -mm=Deflate64 "$zip" * >/dev/null'
-    '7z-bzip2:12:7z a -tzip -mm=BZip2 "$zip" * >/dev/null'
-    '7z-lzma:14:7z a -tzip -mm=LZMA "$zip" * >/dev/null'
-    'python-bzip2:12:pyzip 12 "$zip"'
-    'python-lzma:14:pyzip 14 "$zip"'
-    'xz:95:python3 "$methodzip" xz "$zip" .'
-    'zstd:93:python3 "$methodzip" zstd "$zip" .'
-)
-for spec in "${MethodArchives[@]}"; do
-    IFS=: read -r name method command <<<"$spec"
+# name:method of the entries that hold bytes
+for spec in 7z-deflate64:9 7z-bzip2:12 7z-lzma:14 python-bzip2:12 python-lzma:14 xz:95 zstd:93; do
+    name=${spec%%:*} method=${spec#*:}
     zip=$(realpath -m "$work/methods/zips/$name.zip")
-    (cd "$work/methods/src" && eval "$command")
+    (cd "$work/methods/src" && write_method_archive "$name" "$zip")
     # the archive holds entries of the method meant: a writer that fell back to
     # another one would test nothing new
     python3 -c 'import sys, zipfile; sys.exit(int(sys.argv[2]) not in {i.compress_type for i in zipfile.ZipFile(sys.argv[1]).infolist()})' \
