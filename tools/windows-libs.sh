@@ -47,7 +47,22 @@ fetch_sources()
     [ ${#missing[@]} -eq 0 ] && return 0
     ensure_sources
     mkdir -p "$src"
-    (cd "$src" && apt-get source --download-only -q "${missing[@]}")
+    (cd "$src" && apt-get source --download-only -q "${missing[@]}") && return 0
+    # Debian keeps only a suite's newest version: after a security update of one of
+    # them the pin is gone. The build then takes the version bookworm has now, says
+    # so, and the pin wants updating.
+    echo "warning: the pinned sources are not all in Debian any more; taking bookworm's current ones" >&2
+    local i name version
+    for i in "${!Packages[@]}"; do
+        name=${Packages[i]%%=*}
+        [ -f "$src/${name}_${Packages[i]#*=}.dsc" ] && continue
+        version=$(apt-cache showsrc "$name" | sed -n 's/^Version: //p' | head -n1)
+        [ -n "$version" ] || return 1
+        echo "warning: $name $version in place of ${Packages[i]#*=}" >&2
+        (cd "$src" && apt-get source --download-only -q "$name=$version") || return 1
+        Packages[i]="$name=$version"
+    done
+    stamp_text="${Packages[*]}"
 }
 
 # unpack SPEC DEST: dpkg-source -x of the fetched package; it checks the files'
