@@ -1,7 +1,8 @@
-// The table of library-backed methods and their installation.
+// The table of the installed methods: the library-backed ones and PPMd.
 #include "LibraryMethods.h"
 
 #include "MethodDecoders.h"
+#include "PpmdMethod.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ struct TLibraryMethod {
 
 constexpr TLibraryMethod LibraryMethods[] = {
     {12, DecodeBzip2}, {14, DecodeLzma}, {20, DecodeZstd}, // Zstandard's number before 93 was given to it
-    {93, DecodeZstd},  {95, DecodeXz},
+    {93, DecodeZstd},  {95, DecodeXz},   {MethodPpmd, DecodePpmd},
 };
 
 } // namespace
