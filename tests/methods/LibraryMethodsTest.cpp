@@ -126,7 +126,7 @@ TEST(LibraryMethods, InstalledForTheirNumbersOnly)
     InstallLibraryMethods();
     for (uint16_t method : {MethodBzip2, MethodLzma, MethodOldZstd, MethodZstd, MethodXz})
         EXPECT_NE(ZipInstalledMethod(method), nullptr) << method;
-    for (uint16_t method : {0, 2, 8, 9, 13, 98, 99, 255, 256, 0xFFFF})
+    for (uint16_t method : {0, 2, 8, 9, 13, 97, 99, 255, 256, 0xFFFF})
         EXPECT_EQ(ZipInstalledMethod(method), nullptr) << method;
     // the decoder's own methods cannot be replaced
     EXPECT_FALSE(ZipInstallMethod(8, ZipInstalledMethod(MethodBzip2)));
