@@ -1,5 +1,5 @@
-// libFuzzer target: the input is the data of a deflate64, bzip2, LZMA, xz or
-// Zstandard entry after 4 bytes that choose the method and shape the entry
+// libFuzzer target: the input is the data of a deflate64, bzip2, LZMA, xz,
+// Zstandard or PPMd entry after 4 bytes that choose the method and shape the entry
 // (declared size, compressed size, bytes after the data, LZMA's end-marker flag).
 // Every way of extracting it (InflatePaths.h) must give the same result and
 // bytes: for deflate64 the fast loop against the plain decoder, for the others
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
-    static constexpr uint16_t Methods[] = {9, 12, 14, 93, 95}; // deflate64, bzip2, LZMA, Zstandard, xz
+    // deflate64, bzip2, LZMA, Zstandard, xz, PPMd
+    static constexpr uint16_t Methods[] = {9, 12, 14, 93, 95, 98};
     const uint8_t mode = data[0];
     fuzzinflate::TEntryShape shape;
     shape.Method = Methods[(mode & 7) % std::size(Methods)];

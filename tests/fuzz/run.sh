@@ -60,9 +60,9 @@ if ! "$build/bin/fuzz_inflate" -max_total_time="$inflateSeconds" -rss_limit_mb=2
     exit 1
 fi
 
-# fuzz_methods: deflate64 and the library-backed methods, each entry's data after 4
-# bytes whose first chooses the method (low 3 bits: deflate64, bzip2, LZMA, Zstandard,
-# xz; bit 3: LZMA's end marker). Seeds: text and binary compressed by each.
+# fuzz_methods: deflate64, the library-backed methods and PPMd, each entry's data
+# after 4 bytes whose first chooses the method (low 3 bits: deflate64, bzip2, LZMA,
+# Zstandard, xz, PPMd; bit 3: LZMA's end marker). Seeds: text and binary compressed by each.
 methodsSeconds=${FUZZ_METHODS_SECONDS:-30}
 mkdir -p "$work/methods-corpus"
 python3 - "$work/methods-corpus" <<'PY'
@@ -80,20 +80,23 @@ for name, data in (("text", text), ("binary", binary)):
     seed("lzma-" + name, 2 | 8, bytes([9, 20, 5, 0]) + props + lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters))
     seed("xz-" + name, 4, lzma.compress(data, format=lzma.FORMAT_XZ, preset=1))
     seed("zstd-" + name, 3, subprocess.run(["zstd", "-q", "-c"], input=data, stdout=subprocess.PIPE, check=True).stdout)
-    # deflate64 as 7-Zip writes it, the data taken out of its archive
-    with tempfile.TemporaryDirectory() as stage:
-        with open(os.path.join(stage, "f"), "wb") as f:
-            f.write(data * 8)  # repeats more than 32 KiB back
-        subprocess.run(["7z", "a", "-tzip", "-mm=Deflate64", "a.zip", "f"], cwd=stage, check=True,
-                       stdout=subprocess.DEVNULL)
-        with open(os.path.join(stage, "a.zip"), "rb") as f:
-            archive = f.read()
-        info = zipfile.ZipFile(os.path.join(stage, "a.zip")).infolist()[0]
-        start = info.header_offset + 30 + int.from_bytes(archive[info.header_offset + 26:info.header_offset + 28], "little") \
-            + int.from_bytes(archive[info.header_offset + 28:info.header_offset + 30], "little")
-        seed("deflate64-" + name, 0, archive[start:start + info.compress_size])
+    # deflate64 and PPMd (orders 2 and 8, restarting and cutting off) as 7-Zip
+    # writes them, the data taken out of its archive
+    for seedName, mode, options in (("deflate64", 0, ["-mm=Deflate64"]), ("ppmd-o2", 5, ["-mm=PPMd", "-mo=2"]),
+                                    ("ppmd-o8", 5, ["-mm=PPMd", "-mx=9", "-mo=8", "-mmem=1m"])):
+        with tempfile.TemporaryDirectory() as stage:
+            with open(os.path.join(stage, "f"), "wb") as f:
+                f.write(data * 8)  # repeats more than 32 KiB back
+            subprocess.run(["7z", "a", "-tzip"] + options + ["a.zip", "f"], cwd=stage, check=True,
+                           stdout=subprocess.DEVNULL)
+            with open(os.path.join(stage, "a.zip"), "rb") as f:
+                archive = f.read()
+            info = zipfile.ZipFile(os.path.join(stage, "a.zip")).infolist()[0]
+            start = info.header_offset + 30 + int.from_bytes(archive[info.header_offset + 26:info.header_offset + 28], "little") \
+                + int.from_bytes(archive[info.header_offset + 28:info.header_offset + 30], "little")
+            seed(seedName + "-" + name, mode, archive[start:start + info.compress_size])
 PY
-echo "fuzzing deflate64 and the library-backed methods for ${methodsSeconds}s; crashers would go to $work/artifacts/"
+echo "fuzzing deflate64, the library-backed methods and PPMd for ${methodsSeconds}s; crashers would go to $work/artifacts/"
 if ! "$build/bin/fuzz_methods" -max_total_time="$methodsSeconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/methods-corpus"; then
     echo "fuzz_methods found a fault or a difference between the ways of extracting; the input is in $work/artifacts/" >&2
