@@ -2,8 +2,8 @@
 // the model; the symbols are decoded until the declared size is out, and then
 // the range decoder must stand exactly where the writer's flush left it, right
 // away or after an end mark (7-Zip's writer puts one; others may not). An entry
-// of unknown size ends at its end mark. The model's memory is what the header asks for (1 to 256 MiB),
-// taken once per entry, whatever size the headers declare.
+// of unknown size ends at its end mark. The model's memory is what the header
+// asks for (1 to 256 MiB), taken once per entry, whatever size the headers declare.
 #include "PpmdMethod.h"
 
 #include "PpmdModel.h"
@@ -76,9 +76,7 @@ int32_t DecodePpmd(TMethodIo& io) noexcept
     int64_t left = declared; // bytes still to decode; -1 while unknown
     size_t filled = 0;
     int32_t result = ZipOk;
-    for (;;) {
-        if (left == 0)
-            break;
+    while (left != 0) {
         const int symbol = model->DecodeSymbol(rc);
         if (rc.Failed() || symbol < 0) {
             if (rc.RanDry())
