@@ -8,7 +8,8 @@ so in its row.
 The corpus (about CORPUS_MB, default 40, MB: headers from /usr/include and shared
 libraries from /usr/lib) and one archive per method are built at the first run
 into WORK (default /tmp/quillon-methods) and kept there:
-  deflate64, bzip2, lzma   7z a -tzip -mm=Deflate64|BZip2|LZMA
+  deflate64, bzip2,        7z a -tzip -mm=Deflate64|BZip2|LZMA|PPMd
+  lzma, ppmd
   xz, zstd                 tests/support/method_zip.py (Python's lzma; the zstd program)
 Extraction goes to DEST (default /dev/shm, a tmpfs, where it exists); quillon's
 extraction is compared with the corpus once.
@@ -37,6 +38,7 @@ WRITERS = {
     "deflate64": (SEVEN_ZIP + ["-mm=Deflate64"], ["usr"]),
     "bzip2": (SEVEN_ZIP + ["-mm=BZip2"], ["usr"]),
     "lzma": (SEVEN_ZIP + ["-mm=LZMA"], ["usr"]),
+    "ppmd": (SEVEN_ZIP + ["-mm=PPMd"], ["usr"]),
     "xz": (METHOD_ZIP + ["xz"], None),
     "zstd": (METHOD_ZIP + ["zstd"], None),
 }

@@ -94,6 +94,7 @@ write_method_archive()
     7z-deflate64) 7z a -tzip -mm=Deflate64 "$2" -- * >/dev/null ;;
     7z-bzip2) 7z a -tzip -mm=BZip2 "$2" -- * >/dev/null ;;
     7z-lzma) 7z a -tzip -mm=LZMA "$2" -- * >/dev/null ;;
+    7z-ppmd) 7z a -tzip -mm=PPMd "$2" -- * >/dev/null ;;
     python-bzip2 | python-lzma)
         python3 - "$2" "${1#python-}" <<'PY'
 import os, sys, zipfile
@@ -109,7 +110,7 @@ PY
 }
 methodzip=$PWD/tests/support/method_zip.py
 # name:method of the entries that hold bytes
-for spec in 7z-deflate64:9 7z-bzip2:12 7z-lzma:14 python-bzip2:12 python-lzma:14 xz:95 zstd:93; do
+for spec in 7z-deflate64:9 7z-bzip2:12 7z-lzma:14 7z-ppmd:98 python-bzip2:12 python-lzma:14 xz:95 zstd:93; do
     name=${spec%%:*} method=${spec#*:}
     zip=$(realpath -m "$work/methods/zips/$name.zip")
     (cd "$work/methods/src" && write_method_archive "$name" "$zip")
