@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/ensure-packages.sh
-ensure_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev libbz2-dev liblzma-dev libzstd-dev zstd p7zip-full
+ensure_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev libbz2-dev liblzma-dev libzstd-dev zstd p7zip-full \
+    libssl-dev
 
 build=${QUILLON_BUILD:-build}-fuzz
 seconds=${FUZZ_SECONDS:-60}

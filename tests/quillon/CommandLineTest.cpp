@@ -170,7 +170,8 @@ TEST(CommandLine, FailingEntriesAreEachReportedAndTheOthersStillDone)
     const fs::path dir = Dir();
     WriteFile(dir / "mixed.zip", MixedArchive());
     const std::string failures = "quillon: mixed.zip: sub/bad.txt: CRC mismatch\n"
-                                 "quillon: mixed.zip: secret.txt: encrypted, not supported\n"
+                                 "quillon: mixed.zip: secret.txt: encrypted: a password is needed (-P, "
+                                 "--password-file, or a terminal to ask on)\n"
                                  "quillon: mixed.zip: b.wv: method 97 (wavpack) not supported\n";
     const struct {
         const char* arguments;
