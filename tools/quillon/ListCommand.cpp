@@ -57,14 +57,14 @@ void ListLong(const TArchive& archive)
     for (const TZipEntry& e : archive.Entries) {
         sizeWidth = std::max(sizeWidth, Digits(e.Size));
         compressWidth = std::max(compressWidth, Digits(e.CompressSize));
-        methodWidth = std::max(methodWidth, static_cast<int>(MethodText(e).size()) + 1);
+        methodWidth = std::max(methodWidth, static_cast<int>(MethodText(e).size()));
     }
     int64_t size = 0, compressSize = 0;
     uint64_t files = 0, folders = 0;
-    std::printf("%*s  %*s  %-*s%-19s  %-8s  %s\n", sizeWidth, "Size", compressWidth, "Compressed", methodWidth,
+    std::printf("%*s  %*s  %-*s %-19s  %-8s  %s\n", sizeWidth, "Size", compressWidth, "Compressed", methodWidth,
                 "Method", "Modified", "CRC-32", "Name");
     for (const TZipEntry& e : archive.Entries) {
-        std::printf("%*" PRId64 "  %*" PRId64 "  %-*s%s  %08" PRIx32 "  %s\n", sizeWidth, e.Size, compressWidth,
+        std::printf("%*" PRId64 "  %*" PRId64 "  %-*s %s  %08" PRIx32 "  %s\n", sizeWidth, e.Size, compressWidth,
                     e.CompressSize, methodWidth, MethodText(e).c_str(), FormatDosDateTime(e.DosDateTime).c_str(), e.Crc,
                     ShownName(e.Name).c_str());
         size = AddSizes(size, e.Size);
