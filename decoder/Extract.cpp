@@ -1,5 +1,6 @@
 // Extracting one entry: local header checks, method dispatch, data descriptor and CRC.
 #include "DecoderState.h"
+#include "DecryptInput.h"
 #include "Headers.h"
 #include "HuffTables.h"
 #include "KeelUnzip.h"
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr uint16_t FlagEncrypted = 1 << 0;
-constexpr uint16_t FlagDataDescriptor = 1 << 3; // sizes and CRC follow the data
+constexpr uint16_t FlagDataDescriptor = 1 << 3;   // sizes and CRC follow the data
+constexpr uint16_t FlagStrongEncryption = 1 << 6; // PKWARE's certificate-based encryption: not read
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodShrunk = 1;
 constexpr uint16_t MethodImploded = 6;
@@ -36,6 +38,7 @@ int64_t CentralCompressSize(keel::TStream* in, int64_t headerOffset)
 struct TCentralInfo {
     int64_t CompressSize = -1; // -1: not known
     int64_t Size = -1;         // -1: not known
+    TAesInfo Aes;              // stands in when the local header has no AES block
 };
 
 uint32_t ReadDescriptorWord(TDecoderState& s)
@@ -180,7 +183,11 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     if (!ReadLocalHeader(in, local))
         return ZipErrData;
     const uint16_t flags = local.Flags;
-    const uint16_t method = local.Method;
+    const bool encrypted = (flags & FlagEncrypted) != 0;
+    // An AES entry's method is in its AES block; the header says 99.
+    const TAesInfo aes = local.Aes.Version != 0 ? local.Aes : central.Aes;
+    const bool isAes = encrypted && local.Method == AesMethod && aes.Version != 0;
+    const uint16_t method = isAes ? aes.ActualMethod : local.Method;
     const uint32_t headerCrc = local.Crc;
     const int64_t compressSize = local.CompressSize;
     const int64_t size = local.Size;
@@ -198,9 +205,10 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
             localSizes && compressSize > 0 ? std::min(compressSize, central.CompressSize) : central.CompressSize;
     else if (localSizes)
         s.CompressedLimit = compressSize;
-    else if (method == MethodStored)
+    else if (method == MethodStored || encrypted)
         // A stored entry has no end marker: its size must come from the central
         // directory (Python's zipfile writes such entries to unseekable streams).
+        // So must an encrypted entry's: the cipher ends where the data end.
         s.CompressedLimit = CentralCompressSize(in, headerPos);
     else
         s.CompressedLimit = SizeUnknown;
@@ -218,7 +226,9 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     if (!IsOwnMethod(method) && !installed)
         return ZipErrMethod;
     s.EntryFlags = flags;
-    if (flags & FlagEncrypted)
+    if (encrypted && ((flags & FlagStrongEncryption) || (isAes && !ZipInstalledCrypto())))
+        return ZipErrMethod;
+    if (encrypted && !options.Password)
         return ZipErrEncrypted;
 
     s.BytesTaken = 0;
@@ -227,6 +237,23 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     s.OutputStream = out;
     s.Options = options;
     s.Memory = memory;
+
+    // An encrypted entry's data pass through the cipher on their way to the method;
+    // inflate's memory loop, which reads the archive's bytes itself, stays out.
+    TDecryptInput decrypt;
+    if (encrypted) {
+        if (s.CompressedLimit == SizeUnknown)
+            return ZipErrData;
+        TEncryption encryption;
+        encryption.Password = *options.Password;
+        // the check byte: the CRC's high byte, or the time's when the CRC comes after the data
+        encryption.CheckByte = static_cast<uint8_t>(flags & FlagDataDescriptor ? local.DosTime >> 8 : headerCrc >> 24);
+        encryption.Aes = isAes ? &aes : nullptr;
+        if (const int32_t rc = decrypt.Open(in, encryption, s.CompressedLimit); rc != ZipOk)
+            return rc;
+        s.InputStream = &decrypt;
+        s.Memory = {};
+    }
 
     s.Window = work->Area.get();
     s.Huff = &work->Huff;
@@ -238,19 +265,31 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     // Data that end past the compressed size are damage whatever their CRC: the bytes
     // beyond may be another entry's, decoded once more.
     if (rc == ZipOk && s.InputConsumed() > s.CompressedLimit)
-        return ZipErrData;
+        return encrypted && !isAes ? ZipErrPasswordOrData : ZipErrData;
     const uint32_t crcProduced = ~s.Crc;
     if (rc == ZipOk && (flags & FlagDataDescriptor))
         expectedCrc = ReadDescriptorCrc(s, crcProduced);
+    // AES: the authentication code covers the encrypted data, and with version 2
+    // stands in for the CRC, which the writer left 0.
+    const int32_t decoded = rc;
+    const int32_t authentic = rc == ZipOk && decrypt.IsAes() ? decrypt.Finish() : ZipOk;
+    const bool checkCrc = !(isAes && aes.Version == 2);
 
     // Data that go on past the declared size are damage, whatever their CRC; a write
     // failure stays a write failure, and memory that could not be had (or that a
-    // method's decoder may not take) says nothing about the data. Otherwise a CRC
-    // mismatch replaces any other code.
+    // method's decoder may not take) says nothing about the data. Then data that
+    // are not what was encrypted (AES's code differs) are damage, whatever their CRC.
+    // Otherwise a CRC mismatch replaces any other code.
     if (s.Overrun)
-        return ZipErrOverrun;
-    if (rc != ZipErrWrite && rc != ZipErrMemory && crcProduced != expectedCrc)
+        rc = ZipErrOverrun;
+    else if (authentic != ZipOk)
+        rc = authentic;
+    else if (rc != ZipErrWrite && rc != ZipErrMemory && checkCrc && crcProduced != expectedCrc)
         rc = ZipErrCrc;
+    // Damage after the traditional cipher's one-byte check passed may be a wrong
+    // password; data that end too soon are cut short whatever the password.
+    if (encrypted && !isAes && decoded != ZipErrInput && (rc == ZipErrCrc || rc == ZipErrData || rc == ZipErrOverrun))
+        rc = ZipErrPasswordOrData;
     return rc;
 }
 
@@ -271,7 +310,7 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipRec& re
     if (rec.Entry.Overlaps)
         return ZipErrOverlap;
     in->Seek(rec.HeaderOffset);
-    return ExtractEntry(in, out, TCentralInfo{rec.CompressSize, rec.Size}, options);
+    return ExtractEntry(in, out, TCentralInfo{rec.CompressSize, rec.Size, rec.Entry.Aes}, options);
 }
 
 int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& entry,
@@ -280,7 +319,7 @@ int32_t ZipExtractEntry(keel::TStream* in, keel::TStream* out, const TZipEntry& 
     if (entry.Overlaps)
         return ZipErrOverlap;
     in->Seek(entry.HeaderOffset);
-    return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size}, options);
+    return ExtractEntry(in, out, TCentralInfo{entry.CompressSize, entry.Size, entry.Aes}, options);
 }
 
 int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, const TZipRec& entry, std::vector<uint8_t>& out,
@@ -292,7 +331,8 @@ int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, const TZipRec&
     TSpanStream in(archive);
     TVectorSink sink(out);
     in.Seek(entry.HeaderOffset);
-    return ExtractEntry(&in, &sink, TCentralInfo{entry.CompressSize, entry.Size}, options, TMemoryIo{archive, &out});
+    return ExtractEntry(&in, &sink, TCentralInfo{entry.CompressSize, entry.Size, entry.Entry.Aes}, options,
+                        TMemoryIo{archive, &out});
 }
 
 int32_t ZipExtractEntryInMemory(std::span<const uint8_t> archive, int64_t headerOffset, std::vector<uint8_t>& out,

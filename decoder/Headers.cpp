@@ -116,16 +116,16 @@ void ReadUnixOwner(std::string_view data, TZipEntry& entry)
     }
 }
 
-void ReadAes(std::string_view data, TZipEntry& entry)
+void ReadAes(std::string_view data, TAesInfo& aes)
 {
     if (data.size() < 7 || data[2] != 'A' || data[3] != 'E')
         return;
     TLeCursor cur(Bytes(data));
-    entry.Aes.Version = cur.U16();
+    aes.Version = cur.U16();
     cur.Skip(2); // "AE"
-    entry.Aes.Strength = static_cast<uint8_t>(data[4]);
+    aes.Strength = static_cast<uint8_t>(data[4]);
     cur.Skip(1);
-    entry.Aes.ActualMethod = cur.U16();
+    aes.ActualMethod = cur.U16();
 }
 
 } // namespace
@@ -198,7 +198,7 @@ void FillEntry(const TCentralHeader& header, std::string_view name, std::string_
             ReadUnixOwner(data, entry);
             break;
         case AesExtraId:
-            ReadAes(data, entry);
+            ReadAes(data, entry.Aes);
             break;
         case UnicodePathId:
             unicodePath = data;
@@ -230,7 +230,8 @@ bool ReadLocalHeader(keel::TStream* in, TLocalHeader& h) noexcept
     cur.Skip(2); // version needed to extract
     h.Flags = cur.U16();
     h.Method = cur.U16();
-    cur.Skip(4); // DOS time and date: the central directory's count
+    h.DosTime = cur.U16(); // the password check of an encrypted entry with a data descriptor
+    cur.Skip(2);           // DOS date: the central directory's counts
     h.Crc = cur.U32();
     const uint32_t compressSize = cur.U32();
     const uint32_t size = cur.U32();
@@ -239,8 +240,11 @@ bool ReadLocalHeader(keel::TStream* in, TLocalHeader& h) noexcept
     h.CompressSize = compressSize;
     h.Size = size;
     // Sizes of 4 GiB or more are in the local zip64 block (Python's zipfile, `zip
-    // -fz`, and `zip` writing to a pipe mark them even for small entries).
-    if (compressSize == Zip64Marker || size == Zip64Marker) {
+    // -fz`, and `zip` writing to a pipe mark them even for small entries); an AES
+    // entry's parameters are in its AES block.
+    const bool zip64Sizes = compressSize == Zip64Marker || size == Zip64Marker;
+    const bool aes = (h.Flags & 1) && h.Method == AesMethod;
+    if (zip64Sizes || aes) {
         std::array<char, 65535> extra;
         in->Seek(in->Position() + h.NameLen);
         const int32_t got = std::max(in->Read(extra.data(), h.ExtraLen), 0);
@@ -252,6 +256,8 @@ bool ReadLocalHeader(keel::TStream* in, TLocalHeader& h) noexcept
             if (id == Zip64ExtraId && !zip64Seen)
                 ApplyZip64(data, zip64);
             zip64Seen = zip64Seen || id == Zip64ExtraId;
+            if (id == AesExtraId && aes)
+                ReadAes(data, h.Aes);
         });
     }
     return true;

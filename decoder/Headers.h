@@ -41,11 +41,13 @@ void FillEntry(const TCentralHeader& header, std::string_view name, std::string_
 struct TLocalHeader {
     uint16_t Flags = 0;
     uint16_t Method = 0;
+    uint16_t DosTime = 0; // the low half of the DOS date and time
     uint32_t Crc = 0;
     int64_t CompressSize = 0;
     int64_t Size = 0;
     uint16_t NameLen = 0;
     uint16_t ExtraLen = 0;
+    TAesInfo Aes; // read only for an encrypted entry of method 99
 };
 
 // Reads the local header at the stream's position and its extra field; false when

@@ -9,6 +9,9 @@
 // A time that the entry's extra fields do not give.
 constexpr int64_t NoTime = INT64_MIN;
 
+// The method number of WinZip AES entries: the real one is in the AES extra field.
+constexpr uint16_t AesMethod = 99;
+
 // The WinZip AES extra field (0x9901): the entry's data are encrypted with AES and
 // compressed with ActualMethod; the header's method says 99.
 struct TAesInfo {

@@ -5,6 +5,7 @@
 #include "EntryText.h"
 #include "Extractor.h"
 #include "LibraryMethods.h"
+#include "PlatformCrypto.h"
 #include "keel/Application.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
@@ -32,6 +33,8 @@ constexpr TErrorText ErrorTexts[] = {
     {ZipErrAborted, "UserAbort"},
     {ZipErrMethod, "NotSupported"},
     {ZipErrEncrypted, "Encrypted"},
+    {ZipErrPassword, "WrongPassword"},
+    {ZipErrPasswordOrData, "WrongPasswordOrDamaged"},
     {ZipErrCentral, "Error in zip format"},
     {ZipErrNoEntry, "NoMoreItems"},
     {ZipErrNoEndRecord, "Error Accessing file"},
@@ -46,7 +49,7 @@ constexpr TErrorText ErrorTexts[] = {
     {ZipErrOverlap, "Entry shares its data with another one (a zip bomb), not extracted: "},
     {ZipErrRefused, "Not written, the path is refused: "},
 };
-static_assert(std::size(ErrorTexts) == 20);
+static_assert(std::size(ErrorTexts) == 22);
 
 // What the decoder's code of an entry means for that entry, in words.
 std::string DataReason(int32_t code, const TZipEntry& entry)
@@ -55,7 +58,11 @@ std::string DataReason(int32_t code, const TZipEntry& entry)
     case ZipErrMethod:
         return "method " + std::to_string(entry.Method) + " (" + ZipMethodName(entry.Method) + ") cannot be read";
     case ZipErrEncrypted:
-        return "the entry is encrypted; encrypted entries cannot be read yet";
+        return "the entry is encrypted: a password is needed";
+    case ZipErrPassword:
+        return "the password is wrong";
+    case ZipErrPasswordOrData:
+        return "the password is wrong or its data are damaged";
     case ZipErrCrc:
         return "its data do not match their checksum (CRC): the archive is damaged";
     case ZipErrData:
@@ -197,6 +204,7 @@ TWVUnZip::TWVUnZip() : OwnedStream(std::make_unique<keel::TMemoryStream>())
     ByteBox->Owner = this;
     // every program with the element extracts bzip2, LZMA, xz and Zstandard entries too
     InstallLibraryMethods();
+    InstallPlatformCrypto(); // and AES-encrypted ones, once a password is given
 }
 
 TWVUnZip::~TWVUnZip()

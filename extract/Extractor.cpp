@@ -5,6 +5,7 @@
 #include "Extractor.h"
 
 #include "Parallel.h"
+#include "ZipCrypto.h"
 #include "keel/SafeFile.h"
 #include "keel/SafePath.h"
 
@@ -183,9 +184,12 @@ bool HoldsAnything(const std::string& folder, keel::TPathForm form)
 class TRun {
 public:
     TRun(const TExtractOptions& options, bool mayExist)
-        : Options(options), Overwrite(options.Overwrite), MayExist(mayExist)
+        : Options(options), Overwrite(options.Overwrite), MayExist(mayExist), Password(options.Password)
     {
     }
+    ~TRun() { ZipWipe(Asked.data(), Asked.size()); }
+    TRun(const TRun&) = delete;
+    TRun& operator=(const TRun&) = delete;
 
     // A folder made, with the time it gets at the end.
     struct TFolder {
@@ -256,6 +260,33 @@ private:
     const TExtractOptions& Options;
     TOverwrite Overwrite; // changes only on the asking thread, in a serial run
     bool MayExist;        // the folder held something when the run began
+    // The password in use: the caller's, or the one last given to AskPassword (in
+    // Asked), which changes only in a serial run.
+    std::optional<std::string_view> Password;
+    std::string Asked;
+
+    // Decodes the entry into `out`; an entry whose password is missing or wrong is
+    // asked for (on the calling thread) and tried again: the decoder checks the
+    // password before it writes a byte.
+    int32_t Decode(TWork& w, keel::TStream& out)
+    {
+        TDecodeOptions decode;
+        decode.Password = Password;
+        int32_t rc = ZipExtractEntry(&w.In, &out, w.Entry, decode);
+        for (int asks = 0;
+             asks < PasswordAsks && (rc == ZipErrEncrypted || rc == ZipErrPassword) && w.Direct && Options.AskPassword;
+             ++asks) {
+            std::optional<std::string> given = Options.AskPassword(w.Entry, rc);
+            if (!given)
+                break;
+            ZipWipe(Asked.data(), Asked.size());
+            Asked.swap(*given);
+            ZipWipe(given->data(), given->size());
+            Password = decode.Password = Asked;
+            rc = ZipExtractEntry(&w.In, &out, w.Entry, decode);
+        }
+        return rc;
+    }
 
     static TEntryOutcome& Fail(TEntryOutcome& out, TExtractFailure failure, std::string reason = {})
     {
@@ -282,7 +313,7 @@ private:
         // nothing is made of a damaged one
         if (data) {
             TMemorySink sink(false, INT64_MAX, Options.Stop);
-            if (const int32_t rc = ZipExtractEntry(&w.In, &sink, e); rc != ZipOk)
+            if (const int32_t rc = Decode(w, sink); rc != ZipOk)
                 return FailData(w.Out, rc);
         }
         std::string reason;
@@ -345,7 +376,7 @@ private:
         if (file.Status() != keel::TWriteStatus::Ok)
             return ReportNotPlaced(w, file.Status(), file.Reason());
         TCountedStream out(file, w.Direct ? &Options.OnBytes : nullptr, SharedBytes);
-        const int32_t rc = ZipExtractEntry(&w.In, &out, w.Entry);
+        const int32_t rc = Decode(w, out);
         if (file.Status() != keel::TWriteStatus::Ok)
             return ReportNotPlaced(w, file.Status(), file.Reason());
         if (rc != ZipOk)
@@ -358,7 +389,7 @@ private:
     void ExtractLink(TWork& w, bool replace)
     {
         TMemorySink target(true, LinkTargetLimit, Options.Stop);
-        if (const int32_t rc = ZipExtractEntry(&w.In, &target, w.Entry); rc != ZipOk)
+        if (const int32_t rc = Decode(w, target); rc != ZipOk)
             return FailData(w.Out, rc);
         w.Out.Link = TLinkFallback::LeavesFolder;
         w.Out.LinkTarget = target.Bytes;
@@ -440,8 +471,8 @@ TExtractSummary ExtractEntries(keel::TStream& in, const std::vector<const TZipEn
     // Questions are asked on this thread, one entry after the other; a run that
     // stops at the first failure writes nothing past it.
     std::vector<std::unique_ptr<keel::TStream>> more;
-    if (options.Threads > 1 && options.KeepGoing && options.Overwrite != TOverwrite::Ask && entries.size() > 1 &&
-        options.OpenInput && OrderFree(entries, options.RestoreLinks))
+    if (options.Threads > 1 && options.KeepGoing && options.Overwrite != TOverwrite::Ask && !options.AskPassword &&
+        entries.size() > 1 && options.OpenInput && OrderFree(entries, options.RestoreLinks))
         for (size_t i = 1; i < std::min<size_t>(options.Threads, entries.size()); ++i)
             if (auto stream = options.OpenInput())
                 more.push_back(std::move(stream));

@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+// How often an extraction asks for the password of one entry (TExtractOptions::AskPassword).
+constexpr int PasswordAsks = 3;
 
 // What to do when something is already at an entry's path.
 enum class TOverwrite : uint8_t {
@@ -77,6 +81,15 @@ struct TExtractOptions {
     std::function<void(const TZipEntry& entry, const TEntryOutcome& outcome)> OnEntry;
     // With TOverwrite::Ask: whether to replace what is at the entry's path.
     std::function<TAnswer(const TZipEntry& entry)> Ask;
+    // The password of encrypted entries (TDecodeOptions::Password); none: they fail
+    // with ZipErrEncrypted unless AskPassword gives one. The caller owns the bytes.
+    std::optional<std::string_view> Password;
+    // Set: asked on the calling thread (the run is then serial) when an entry needs
+    // a password and the one it has is missing (code ZipErrEncrypted) or wrong
+    // (ZipErrPassword). Returns the password to try, which the entries after it
+    // use as well, or nothing to let the entry fail. Asked at most PasswordAsks
+    // times for one entry; the run wipes what it was given when it ends.
+    std::function<std::optional<std::string>(const TZipEntry& entry, int32_t code)> AskPassword;
     // Another stream on the archive for another thread; null when none can be had
     // (then fewer threads run).
     std::function<std::unique_ptr<keel::TStream>()> OpenInput;

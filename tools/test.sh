@@ -17,8 +17,9 @@ case "${1-}" in
     # element's and command line's tests write their deflate streams with zlib; zip
     # because the build zips the archive that unzipdemo carries, which the apps'
     # tests open; the bzip2, xz and Zstandard libraries, which decode those methods
-    # (and write their tests' entries).
-    ensure_packages cmake ninja-build g++ libgtest-dev zlib1g-dev zip libbz2-dev liblzma-dev libzstd-dev
+    # (and write their tests' entries); OpenSSL's libcrypto, whose primitives decrypt AES
+    # entries (and encrypt the tests' ones).
+    ensure_packages cmake ninja-build g++ libgtest-dev zlib1g-dev zip libbz2-dev liblzma-dev libzstd-dev libssl-dev
     build=${QUILLON_BUILD:-build}-quick
     # -O2 as in the normal build, without its debug information: a quarter less to compile
     configure_build "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
@@ -40,7 +41,7 @@ esac
 Packages=(
     cmake ninja-build g++ libgtest-dev
     zip unzip p7zip-full libarchive-tools python3
-    zlib1g-dev libdeflate-dev libbenchmark-dev libbz2-dev liblzma-dev libzstd-dev zstd
+    zlib1g-dev libdeflate-dev libbenchmark-dev libbz2-dev liblzma-dev libzstd-dev zstd libssl-dev
     clang libclang-rt-14-dev llvm
     mingw-w64 dpkg-dev wine wine64 xvfb xauth imagemagick
     pkg-config libgtk-4-dev dbus at-spi2-core python3-pyatspi xdotool python3-gi gir1.2-gtk-4.0

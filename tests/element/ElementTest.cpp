@@ -582,8 +582,7 @@ TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
          {"onStream:  @end",
           "onError: CRCErr: bad.txt: its data do not match their checksum (CRC): the archive is damaged"}},
         {"secret.txt",
-         {"onStream:  @end",
-          "onError: Encrypted: secret.txt: the entry is encrypted; encrypted entries cannot be read yet"}},
+         {"onStream:  @end", "onError: Encrypted: secret.txt: the entry is encrypted: a password is needed"}},
         {"m97.bin", {"onStream:  @end", "onError: NotSupported: m97.bin: method 97 (wavpack) cannot be read"}},
     };
     TUnZipRig rig;
@@ -737,6 +736,8 @@ TEST(UnZipTexts, EveryCodeHasItsText)
         {ZipErrAborted, "UserAbort"},
         {ZipErrMethod, "NotSupported"},
         {ZipErrEncrypted, "Encrypted"},
+        {ZipErrPassword, "WrongPassword"},
+        {ZipErrPasswordOrData, "WrongPasswordOrDamaged"},
         {ZipErrCentral, "Error in zip format"},
         {ZipErrNoEntry, "NoMoreItems"},
         {ZipErrNoEndRecord, "Error Accessing file"},
@@ -749,7 +750,7 @@ TEST(UnZipTexts, EveryCodeHasItsText)
         {ZipErrRefused, "Not written, the path is refused: "},
         {ZipOk, ""},
         {-8, ""}, // numbers that no code has
-        {-16, ""},
+        {-18, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -59,7 +59,7 @@ inline bool IsExtractResult(int32_t rc)
 {
     return rc == ZipOk || rc == ZipErrCrc || rc == ZipErrWrite || rc == ZipErrInput || rc == ZipErrData ||
            rc == ZipErrMethod || rc == ZipErrEncrypted || rc == ZipErrMemory || rc == ZipErrOverrun ||
-           rc == ZipErrOverlap;
+           rc == ZipErrOverlap || rc == ZipErrPassword || rc == ZipErrPasswordOrData;
 }
 
 inline bool IsDirectoryEnd(int32_t rc)
@@ -73,11 +73,11 @@ struct TExtraction {
     std::string Bytes;
 };
 
-inline TExtraction Extract(keel::TStream& archive, const TZipRec& entry, int64_t cap)
+inline TExtraction Extract(keel::TStream& archive, const TZipRec& entry, int64_t cap, const TDecodeOptions& options)
 {
     TCappedStream out(cap);
     TExtraction e;
-    e.Result = ZipExtractEntry(&archive, &out, entry);
+    e.Result = ZipExtractEntry(&archive, &out, entry, options);
     e.Refused = out.Refused;
     e.Bytes = out.View();
     return e;
@@ -94,7 +94,8 @@ inline std::string CheckExtraction(const TExtraction& e, const std::string& name
     return {};
 }
 
-inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
+// `options` carry the password that encrypted entries are extracted with (none by default).
+inline TWalkReport WalkArchive(const uint8_t* data, size_t size, const TDecodeOptions& options = {})
 {
     InstallLibraryMethods(); // every method that the programs extract
     keel::TMemoryStream archive(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -124,7 +125,7 @@ inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
             continue;
 
         const int64_t headerOffset = rec.HeaderOffset;
-        TExtraction e = Extract(archive, rec, budget);
+        TExtraction e = Extract(archive, rec, budget, options);
         budget -= static_cast<int64_t>(e.Bytes.size());
         report.Results.push_back(e.Result);
         if (std::string fault = CheckExtraction(e, rec.EntryName); !fault.empty()) {
@@ -163,7 +164,7 @@ inline TWalkReport WalkArchive(const uint8_t* data, size_t size)
     // and bytes: nothing may depend on leftover state.
     if (report.Results.empty() || first.Refused)
         return report;
-    const TExtraction again = Extract(archive, found, OutputBudget);
+    const TExtraction again = Extract(archive, found, OutputBudget, options);
     if (again.Result != first.Result || again.Bytes != first.Bytes)
         report.Fault = "extracting \"" + firstName + "\" twice gave " + std::to_string(first.Result) + " (" +
                        std::to_string(first.Bytes.size()) + " bytes) then " + std::to_string(again.Result) + " (" +

@@ -5,11 +5,13 @@
 #   FUZZ_SECONDS          fuzzing time of fuzz_zip (default 60)
 #   FUZZ_INFLATE_SECONDS  fuzzing time of fuzz_inflate (default 30)
 #   FUZZ_METHODS_SECONDS  fuzzing time of fuzz_methods (default 30)
+#   FUZZ_CRYPTO_SECONDS   fuzzing time of fuzz_crypto (default 30)
 #   QUILLON_BUILD  build folder prefix (default build): the fuzz build is $QUILLON_BUILD-fuzz
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/ensure-packages.sh
-ensure_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev libbz2-dev liblzma-dev libzstd-dev zstd p7zip-full
+ensure_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev libbz2-dev liblzma-dev libzstd-dev zstd p7zip-full \
+    libssl-dev
 
 build=${QUILLON_BUILD:-build}-fuzz
 seconds=${FUZZ_SECONDS:-60}
@@ -100,6 +102,27 @@ echo "fuzzing deflate64, the library-backed methods and PPMd for ${methodsSecond
 if ! "$build/bin/fuzz_methods" -max_total_time="$methodsSeconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/methods-corpus"; then
     echo "fuzz_methods found a fault or a difference between the ways of extracting; the input is in $work/artifacts/" >&2
+    exit 1
+fi
+
+# fuzz_crypto: archives extracted with the password "fuzz". Seeds: 7-Zip's traditional
+# cipher and AES of each strength over deflate, store and bzip2, and Info-ZIP's
+# traditional cipher with data descriptors.
+cryptoSeconds=${FUZZ_CRYPTO_SECONDS:-30}
+mkdir -p "$work/crypto-corpus/src"
+seq 1 400 | sed 's/$/ lines of an encrypted entry/' >"$work/crypto-corpus/src/text.txt"
+printf 'short' >"$work/crypto-corpus/src/short.txt"
+for seed in ZipCrypto:Deflate ZipCrypto:Copy AES128:Deflate AES192:BZip2 AES256:Copy AES256:Deflate; do
+    (cd "$work/crypto-corpus/src" &&
+        7z a -tzip -pfuzz -mem="${seed%%:*}" -mm="${seed##*:}" "../${seed%%:*}-${seed##*:}.zip" . >/dev/null)
+done
+(cd "$work/crypto-corpus/src" && zip -q -P fuzz ../infozip.zip text.txt short.txt)
+rm -r "$work/crypto-corpus/src"
+cmake --build "$build" -j2 --target fuzz_crypto
+echo "fuzzing encrypted entries for ${cryptoSeconds}s; crashers would go to $work/artifacts/"
+if ! "$build/bin/fuzz_crypto" -max_total_time="$cryptoSeconds" -rss_limit_mb=2048 -timeout=10 \
+    -dict=tests/fuzz/zip.dict -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/crypto-corpus"; then
+    echo "fuzz_crypto found a fault; the input is in $work/artifacts/" >&2
     exit 1
 fi
 

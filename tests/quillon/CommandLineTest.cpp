@@ -67,9 +67,10 @@ TEST(CommandLine, HelpAndUsageErrors)
         {"--help", 0, "usage: quillon COMMAND", ""},
         {"-h", 0, "usage: quillon COMMAND", ""},
         {"help", 0, "usage: quillon COMMAND", ""},
-        {"help extract", 0, "usage: quillon extract [-o|-n] [-q] [-O CHARSET] ARCHIVE FOLDER [PATTERN...]", ""},
+        {"help extract", 0,
+         "usage: quillon extract [-o|-n] [-q] [-O CHARSET] [PASSWORD OPTIONS] ARCHIVE FOLDER [PATTERN...]", ""},
         {"list --help", 0, "usage: quillon list [-l] [-O CHARSET] ARCHIVE", ""},
-        {"test -h", 0, "usage: quillon test [-q] [-O CHARSET] ARCHIVE", ""},
+        {"test -h", 0, "usage: quillon test [-q] [-O CHARSET] [PASSWORD OPTIONS] ARCHIVE", ""},
         {"--version", 0, "quillon 1.0\n", ""},
         {"lsit a.zip", 3, "", "quillon: unknown command 'lsit'\nTry 'quillon --help'.\n"},
         {"help lsit", 3, "", "quillon: unknown command 'lsit'\nTry 'quillon --help'.\n"},
@@ -170,7 +171,8 @@ TEST(CommandLine, FailingEntriesAreEachReportedAndTheOthersStillDone)
     const fs::path dir = Dir();
     WriteFile(dir / "mixed.zip", MixedArchive());
     const std::string failures = "quillon: mixed.zip: sub/bad.txt: CRC mismatch\n"
-                                 "quillon: mixed.zip: secret.txt: encrypted, not supported\n"
+                                 "quillon: mixed.zip: secret.txt: encrypted: a password is needed (-P, "
+                                 "--password-file, or a terminal to ask on)\n"
                                  "quillon: mixed.zip: b.wv: method 97 (wavpack) not supported\n";
     const struct {
         const char* arguments;

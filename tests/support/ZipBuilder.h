@@ -50,6 +50,7 @@ struct TEntrySpec {
     uint32_t DosDateTime = 0x5A8C6000; // 2025-04-12 12:00:00
     std::string Comment;
     std::vector<uint8_t> Extra;
+    bool ZeroCrc = false; // the headers hold 0 for the CRC (AES entries of version 2)
 };
 
 // A stored entry written on Unix with the given file mode (type and permission

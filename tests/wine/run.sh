@@ -122,6 +122,7 @@ done
 
 echo "== backend checks"
 timeout 300 "$WINE" "$bin/backend_check.exe"
+source tests/wine/encryption.sh
 echo "== DOS dates: the element beside CoDosDateTimeToFileTime + FileTimeToSystemTime"
 timeout 300 "$WINE" "$bin/dos_date_check.exe" | grep -v '^ok'
 

@@ -13,6 +13,7 @@ struct TArgs {
     std::vector<std::string> Operands;  // archive, folder, patterns
     // -O: the code page of names that the archive does not give in UTF-8; null: 437
     std::shared_ptr<const TNameCharset> Charset;
+    std::string PasswordFile; // --password-file FILE (-P's password is among Values)
 
     bool Has(char option) const { return Options.find(option) != std::string::npos; }
     const std::string* Value(char option) const

@@ -2,6 +2,7 @@
 #include "Console.h"
 
 #include "KeelUnzip.h"
+#include "ZipCrypto.h"
 
 #include <algorithm>
 
@@ -48,10 +49,14 @@ void ReportEntry(std::string_view archive, std::string_view entryName, std::stri
 
 std::string EntryFailureText(int32_t result, const TZipEntry& entry)
 {
-    // encryption first: an AES entry also carries an unknown method number
-    if (entry.IsEncrypted() || result == ZipErrEncrypted)
-        return "encrypted, not supported";
     switch (result) {
+    case ZipErrEncrypted:
+        return "encrypted: a password is needed (-P, --password-file, or a terminal to ask on)";
+    case ZipErrPassword:
+        return "wrong password";
+    case ZipErrPasswordOrData:
+        // the traditional cipher's check is one byte: one wrong password in 256 passes it
+        return "wrong password or damaged data";
     case ZipErrCrc:
         return "CRC mismatch";
     case ZipErrWrite:
@@ -59,11 +64,16 @@ std::string EntryFailureText(int32_t result, const TZipEntry& entry)
     case ZipErrInput:
         return "data cut short";
     case ZipErrData:
-        return "damaged data";
+        return entry.Aes.Version != 0 ? "damaged data: they are not what was encrypted" : "damaged data";
     case ZipErrMethod: {
-        const char* name = ZipMethodName(entry.Method);
-        return "method " + std::to_string(entry.Method) + (*name ? std::string(" (") + name + ")" : "") +
-               " not supported";
+        if (entry.IsEncrypted() && (entry.Flags & 1 << 6))
+            return "PKWARE's certificate encryption, not supported";
+        if (entry.IsEncrypted() && entry.Method == AesMethod && entry.Aes.Version != 0 &&
+            (ZipInstalledCrypto() == nullptr || entry.Aes.Strength < 1 || entry.Aes.Strength > 3))
+            return "AES encryption not supported here";
+        const uint16_t method = entry.Aes.Version != 0 ? entry.Aes.ActualMethod : entry.Method;
+        const char* name = ZipMethodName(method);
+        return "method " + std::to_string(method) + (*name ? std::string(" (") + name + ")" : "") + " not supported";
     }
     case ZipErrMemory:
         return "out of memory";

@@ -26,7 +26,7 @@ void ReportArchive(std::string_view archive, std::string_view text);
 void ReportEntry(std::string_view archive, std::string_view entryName, std::string_view text);
 
 // What went wrong with an entry, from the decoder's result code: "CRC mismatch",
-// "encrypted, not supported", "method 97 (wavpack) not supported", ...
+// "wrong password", "method 97 (wavpack) not supported", ... (never the password)
 std::string EntryFailureText(int32_t result, const TZipEntry& entry);
 // What went wrong with the archive as a whole: "not a ZIP archive", ...
 std::string ArchiveFailureText(int32_t result);

@@ -9,6 +9,7 @@
 #include "Extractor.h"
 #include "KeelUnzip.h"
 #include "Parallel.h"
+#include "Password.h"
 #include "Pattern.h"
 #include "Progress.h"
 
@@ -91,6 +92,9 @@ int RunExtract(const TArgs& args)
     TArchive archive;
     if (!archive.Open(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
+    TPasswordSource password;
+    if (!password.Load(args))
+        return ExitFailed;
     const std::string& folder = args.Operands[1];
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -117,6 +121,14 @@ int RunExtract(const TArgs& args)
         ReportOutcome(archive.Path, e, outcome);
     };
     options.Ask = [&](const TZipEntry& e) { return AskReplace(e, progress); };
+    options.Password = password.Current();
+    // asked only when an entry needs it: a run without encrypted entries stays parallel
+    if (password.MayAsk() &&
+        std::any_of(picked.begin(), picked.end(), [](const TZipEntry* e) { return e->IsEncrypted(); }))
+        options.AskPassword = [&](const TZipEntry& e, int32_t code) {
+            progress.Clear();
+            return password.Ask(archive.Path, e, code);
+        };
     options.OpenInput = [&]() -> std::unique_ptr<keel::TStream> { return archive.OpenAgain(); };
     // the folder as given, as create_directories took it: outside Windows '\' is a letter
     const TExtractSummary summary = ExtractEntries(*archive.Stream, picked, folder, keel::TPathForm::Native, options);

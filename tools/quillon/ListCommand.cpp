@@ -32,26 +32,40 @@ std::string Plural(uint64_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The method column: the method's name (or number), and for an encrypted entry
+// the cipher after it: "deflated/AES-256", "stored/ZipCrypto".
+std::string MethodText(const TZipEntry& e)
+{
+    const bool aes = e.IsEncrypted() && e.Method == AesMethod && e.Aes.Version != 0;
+    const uint16_t number = aes ? e.Aes.ActualMethod : e.Method;
+    std::string method = ZipMethodName(number);
+    if (method.empty())
+        method = "#" + std::to_string(number);
+    if (aes)
+        method += e.Aes.Strength >= 1 && e.Aes.Strength <= 3 ? "/AES-" + std::to_string(64 + 64 * e.Aes.Strength)
+                                                             : std::string("/AES");
+    else if (e.IsEncrypted())
+        method += "/ZipCrypto";
+    return method;
+}
+
 void ListLong(const TArchive& archive)
 {
     int sizeWidth = 4;
     int compressWidth = 10;
+    int methodWidth = 9; // the column grows for the ciphers' names
     for (const TZipEntry& e : archive.Entries) {
         sizeWidth = std::max(sizeWidth, Digits(e.Size));
         compressWidth = std::max(compressWidth, Digits(e.CompressSize));
+        methodWidth = std::max(methodWidth, static_cast<int>(MethodText(e).size()));
     }
     int64_t size = 0, compressSize = 0;
     uint64_t files = 0, folders = 0;
-    std::printf("%*s  %*s  %-9s %-19s  %-8s  %s\n", sizeWidth, "Size", compressWidth, "Compressed", "Method",
-                "Modified", "CRC-32", "Name");
+    std::printf("%*s  %*s  %-*s %-19s  %-8s  %s\n", sizeWidth, "Size", compressWidth, "Compressed", methodWidth,
+                "Method", "Modified", "CRC-32", "Name");
     for (const TZipEntry& e : archive.Entries) {
-        std::string method = ZipMethodName(e.Method);
-        if (method.empty())
-            method = "#" + std::to_string(e.Method);
-        if (e.IsEncrypted())
-            method += "+enc";
-        std::printf("%*" PRId64 "  %*" PRId64 "  %-9s %s  %08" PRIx32 "  %s\n", sizeWidth, e.Size, compressWidth,
-                    e.CompressSize, method.c_str(), FormatDosDateTime(e.DosDateTime).c_str(), e.Crc,
+        std::printf("%*" PRId64 "  %*" PRId64 "  %-*s %s  %08" PRIx32 "  %s\n", sizeWidth, e.Size, compressWidth,
+                    e.CompressSize, methodWidth, MethodText(e).c_str(), FormatDosDateTime(e.DosDateTime).c_str(), e.Crc,
                     ShownName(e.Name).c_str());
         size = AddSizes(size, e.Size);
         compressSize = AddSizes(compressSize, e.CompressSize);

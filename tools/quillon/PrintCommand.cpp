@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "KeelUnzip.h"
+#include "Password.h"
 #include "Pattern.h"
 #include "Sinks.h"
 #include "keel/FileSystem.h"
@@ -15,6 +16,9 @@ int RunPrint(const TArgs& args)
     TArchive archive;
     if (!archive.Open(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
+    TPasswordSource password;
+    if (!password.Load(args))
+        return ExitFailed;
     TEntryFilter filter({args.Operands.begin() + 1, args.Operands.end()});
     keel::SetStdoutBinary(); // the entry's bytes exactly, also on Windows
     TStdoutSink out;
@@ -22,7 +26,10 @@ int RunPrint(const TArgs& args)
     for (const TZipEntry& e : archive.Entries) {
         if (!filter.Picks(e.Name) || e.IsFolder())
             continue;
-        const int32_t rc = ZipExtractEntry(archive.Stream.get(), &out, e);
+        // the password is checked before a byte goes out: asking again writes nothing twice
+        const int32_t rc = password.Decode(archive.Path, e, [&](const TDecodeOptions& options) {
+            return ZipExtractEntry(archive.Stream.get(), &out, e, options);
+        });
         if (out.Error != 0) {
             ReportError("cannot write the output: " + SystemReason(out.Error));
             return ExitFailed;

@@ -7,6 +7,7 @@
 #include "Console.h"
 #include "KeelUnzip.h"
 #include "Parallel.h"
+#include "Password.h"
 #include "Sinks.h"
 
 #include <algorithm>
@@ -23,15 +24,24 @@ int RunTest(const TArgs& args)
         if (!e.IsFolder() || e.Size != 0 || e.CompressSize != 0)
             files.push_back(&e);
 
-    const TArchiveInputs inputs(archive, std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1)));
+    TPasswordSource password;
+    if (!password.Load(args))
+        return ExitFailed;
+    // A password asked on the terminal is asked on one thread, in archive order.
+    const bool mayAsk = password.MayAsk() &&
+                        std::any_of(files.begin(), files.end(), [](const TZipEntry* e) { return e->IsEncrypted(); });
+    const size_t threads = mayAsk ? 1 : std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1));
+    const TArchiveInputs inputs(archive, threads);
 
     std::vector<int32_t> results(files.size(), ZipOk);
     uint64_t failed = 0;
     RunInOrder(
         files.size(), static_cast<unsigned>(inputs.Count()),
         [&](size_t i, unsigned worker) {
-            TCountingSink sink;
-            results[i] = ZipExtractEntry(&inputs[worker], &sink, *files[i]);
+            results[i] = password.Decode(archive.Path, *files[i], [&](const TDecodeOptions& options) {
+                TCountingSink sink;
+                return ZipExtractEntry(&inputs[worker], &sink, *files[i], options);
+            });
         },
         [&](size_t i) {
             if (results[i] != ZipOk) {

@@ -4,6 +4,8 @@
 #include "Commands.h"
 #include "Console.h"
 #include "LibraryMethods.h"
+#include "PlatformCrypto.h"
+#include "ZipCrypto.h"
 #include "keel/TempFiles.h"
 
 #include <cstdio>
@@ -36,16 +38,17 @@ const TCommand Commands[] = {
      "  -l  a table instead: size, compressed size, method, date and time, CRC-32,\n"
      "      name; and a totals line\n",
      "lO:", 1, 1, RunList},
-    {"test", "[-q] [-O CHARSET] ARCHIVE", "checks the data and CRC-32 of every file entry",
+    {"test", "[-q] [-O CHARSET] [PASSWORD OPTIONS] ARCHIVE", "checks the data and CRC-32 of every file entry",
      "Each failing entry is reported on standard error; a summary line follows on\n"
      "standard output: \"N entries OK\" or \"F of N entries failed\".\n"
      "  -q  no summary line\n",
-     "qO:", 1, 1, RunTest},
-    {"print", "[-O CHARSET] ARCHIVE [PATTERN...]", "writes entries' bytes to standard output",
+     "qO:P:", 1, 1, RunTest},
+    {"print", "[-O CHARSET] [PASSWORD OPTIONS] ARCHIVE [PATTERN...]", "writes entries' bytes to standard output",
      "The file entries that match a pattern (every file entry when none is given),\n"
      "in archive order, their bytes unchanged.\n",
-     "O:", 1, Any, RunPrint},
-    {"extract", "[-o|-n] [-q] [-O CHARSET] ARCHIVE FOLDER [PATTERN...]", "writes the entries below FOLDER",
+     "O:P:", 1, Any, RunPrint},
+    {"extract", "[-o|-n] [-q] [-O CHARSET] [PASSWORD OPTIONS] ARCHIVE FOLDER [PATTERN...]",
+     "writes the entries below FOLDER",
      "Writes every entry (or those that match a pattern) below FOLDER, creating it\n"
      "when missing, and restores modification times and Unix permissions (never\n"
      "set-user-ID or set-group-ID). A symbolic link entry becomes a link when its\n"
@@ -58,7 +61,7 @@ const TCommand Commands[] = {
      "and standard error are a terminal; otherwise it keeps the file, reports it\n"
      "and exits with 1. On a terminal, a progress line on standard error follows\n"
      "the bytes written.\n",
-     "onqO:", 2, Any, RunExtract},
+     "onqO:P:", 2, Any, RunExtract},
     {"info", "ARCHIVE", "the UnZip element's detail lines and summary",
      "One line per file entry (date, size, compressed size, ratio, name), then the\n"
      "summary line, as the desktop programs show them.\n",
@@ -75,6 +78,14 @@ const char* const Names = "Names are shown and written in UTF-8: as the archive 
                           "  -O CHARSET  read names that are not marked UTF-8 in this code page instead:\n"
                           "              archives made on Windows in another language (CP866 Russian,\n"
                           "              CP932 Japanese, CP936 Chinese, CP1252 Western)\n";
+
+const char* const Passwords = "Password options, for encrypted entries (the traditional ZIP cipher and AES):\n"
+                              "  -P PASSWORD            the password; other users of this machine can see it\n"
+                              "                         in the list of processes: prefer the file or the question\n"
+                              "  --password-file FILE   the password is FILE's first line, without its line end\n"
+                              "Without either, quillon asks on the terminal, without showing what is typed,\n"
+                              "when an entry needs a password and standard input is a terminal (once for the\n"
+                              "archive, and again after a wrong one); otherwise encrypted entries fail.\n";
 
 const char* const ExitCodes = "Exit codes, the same in every command:\n"
                               "  0  everything asked for was done\n"
@@ -106,6 +117,8 @@ void PrintCommandHelp(const TCommand& c)
         std::printf("%s\n", Patterns);
     if (std::strstr(c.Options, "O:") != nullptr)
         std::printf("%s\n", Names);
+    if (std::strstr(c.Options, "P:") != nullptr)
+        std::printf("%s\n", Passwords);
     std::fputs(ExitCodes, stdout);
 }
 
@@ -153,6 +166,10 @@ int RunCommand(const TCommand& c, int argc, char** argv)
         } else if (arg == "--help" || arg == "-h") {
             PrintCommandHelp(c);
             return FinishOutput() ? ExitOk : ExitFailed;
+        } else if (arg == "--password-file" && std::strstr(c.Options, "P:") != nullptr) {
+            if (++i == argc)
+                return UsageError(std::string(c.Name) + ": --password-file needs a FILE", c.Name);
+            args.PasswordFile = argv[i];
         } else if (arg.starts_with("--")) {
             return UsageError(std::string(c.Name) + ": unknown option '" + std::string(arg) + "'", c.Name);
         } else {
@@ -167,12 +184,17 @@ int RunCommand(const TCommand& c, int argc, char** argv)
                     args.Options += letter;
                     continue;
                 }
+                char* value = nullptr;
                 if (at + 1 < arg.size())
-                    args.Values[letter] = std::string(arg.substr(at + 1));
+                    value = argv[i] + at + 1;
                 else if (i + 1 < argc)
-                    args.Values[letter] = argv[++i];
+                    value = argv[++i];
                 else
                     return UsageError(std::string(c.Name) + ": option '-" + letter + "' needs a value", c.Name);
+                args.Values[letter] = value;
+                // the password, out of the command line that others may read later
+                if (letter == 'P')
+                    ZipWipe(value, std::strlen(value));
                 break;
             }
         }
@@ -187,7 +209,10 @@ int RunCommand(const TCommand& c, int argc, char** argv)
         return UsageError(std::string(c.Name) + ": missing " + (args.Operands.empty() ? "ARCHIVE" : "FOLDER"), c.Name);
     if (args.Operands.size() > c.MaxOperands)
         return UsageError(std::string(c.Name) + ": unexpected '" + args.Operands[c.MaxOperands] + "'", c.Name);
-    return c.Run(args);
+    const int exit = c.Run(args);
+    if (auto password = args.Values.find('P'); password != args.Values.end())
+        ZipWipe(password->second.data(), password->second.size());
+    return exit;
 }
 
 } // namespace
@@ -197,6 +222,7 @@ int main(int argc, char** argv)
     // Ctrl+C or a kill during an extraction removes the files being written.
     keel::RemoveTempFilesWhenInterrupted();
     InstallLibraryMethods(); // bzip2, LZMA, xz and Zstandard entries
+    InstallPlatformCrypto(); // AES-encrypted entries
     if (argc < 2) {
         PrintHelp(stderr);
         return ExitUsage;
