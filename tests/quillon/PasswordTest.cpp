@@ -132,10 +132,11 @@ TEST(Password, AskedOnTheTerminalWithoutEchoAndAgainAfterAWrongOne)
     const std::string driver = R"(
 import os, pty, signal, sys
 signal.alarm(60)  # a question that is never answered ends the test, not the run
-answers = sys.argv[2:]
+command = sys.argv[2].split()
+answers = sys.argv[3:]
 pid, fd = pty.fork()
 if pid == 0:
-    os.execv(sys.argv[1], [sys.argv[1], "extract", "-q", "a.zip", "out"])
+    os.execv(sys.argv[1], [sys.argv[1]] + command)
 shown = b""
 while True:
     try:
@@ -151,13 +152,17 @@ _, status = os.waitpid(pid, 0)
 sys.stdout.write(shown.decode(errors="replace").replace("\r\n", "\n"))
 sys.stdout.write("exit %d\n" % os.waitstatus_to_exitcode(status))
 )";
-    const TRun run = RunShell("cd " + Quote(dir.string()) + " && python3 -c " + Quote(driver) + " " +
-                              Quote(QUILLON_EXE) + " typo " + Quote(Password));
+    const auto run = [&](const std::string& command) {
+        return RunShell("cd " + Quote(dir.string()) + " && python3 -c " + Quote(driver) + " " + Quote(QUILLON_EXE) +
+                        " " + Quote(command) + " typo " + Quote(Password))
+            .Out;
+    };
     // one question for the archive, again after the wrong answer; the answers never show
-    EXPECT_EQ(run.Out, "[a.zip] trad.txt password: \n"
-                       "quillon: a.zip: trad.txt: wrong password\n"
-                       "[a.zip] trad.txt password: \n"
-                       "exit 0\n");
+    const std::string asked = "[a.zip] trad.txt password: \n"
+                              "quillon: a.zip: trad.txt: wrong password\n"
+                              "[a.zip] trad.txt password: \n";
+    EXPECT_EQ(run("extract -q a.zip out"), asked + "exit 0\n");
     EXPECT_EQ(ReadFile(dir / "out" / "trad.txt"), Text);
     EXPECT_EQ(ReadFile(dir / "out" / "aes.txt"), Text);
+    EXPECT_EQ(run("test a.zip"), asked + "3 entries OK\nexit 0\n");
 }

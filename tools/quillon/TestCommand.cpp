@@ -27,7 +27,8 @@ int RunTest(const TArgs& args)
     TPasswordSource password;
     if (!password.Load(args))
         return ExitFailed;
-    // A password asked on the terminal is asked on one thread, in archive order.
+    // A password asked on the terminal is asked on this thread, entry after entry,
+    // so that the question never meets another entry's message.
     const bool mayAsk = password.MayAsk() &&
                         std::any_of(files.begin(), files.end(), [](const TZipEntry* e) { return e->IsEncrypted(); });
     const size_t threads = mayAsk ? 1 : std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1));
@@ -35,20 +36,26 @@ int RunTest(const TArgs& args)
 
     std::vector<int32_t> results(files.size(), ZipOk);
     uint64_t failed = 0;
-    RunInOrder(
-        files.size(), static_cast<unsigned>(inputs.Count()),
-        [&](size_t i, unsigned worker) {
-            results[i] = password.Decode(archive.Path, *files[i], [&](const TDecodeOptions& options) {
-                TCountingSink sink;
-                return ZipExtractEntry(&inputs[worker], &sink, *files[i], options);
-            });
-        },
-        [&](size_t i) {
-            if (results[i] != ZipOk) {
-                ++failed;
-                ReportEntry(archive.Path, files[i]->Name, EntryFailureText(results[i], *files[i]));
-            }
+    const auto work = [&](size_t i, unsigned worker) {
+        results[i] = password.Decode(archive.Path, *files[i], [&](const TDecodeOptions& options) {
+            TCountingSink sink;
+            return ZipExtractEntry(&inputs[worker], &sink, *files[i], options);
         });
+    };
+    const auto take = [&](size_t i) {
+        if (results[i] != ZipOk) {
+            ++failed;
+            ReportEntry(archive.Path, files[i]->Name, EntryFailureText(results[i], *files[i]));
+        }
+    };
+    if (mayAsk) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            work(i, 0);
+            take(i);
+        }
+    } else {
+        RunInOrder(files.size(), static_cast<unsigned>(inputs.Count()), work, take);
+    }
 
     const uint64_t tested = files.size();
     if (!args.Has('q')) {
