@@ -6,6 +6,7 @@
 #include "Extractor.h"
 #include "LibraryMethods.h"
 #include "PlatformCrypto.h"
+#include "ZipCrypto.h"
 #include "keel/Application.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
@@ -217,6 +218,7 @@ TWVUnZip::~TWVUnZip()
         app->WakeSenders();
     Worker.Join();
     ByteBox->Owner = nullptr;
+    ForgetPassword();
 }
 
 void TWVUnZip::SetStream(std::unique_ptr<keel::TStream> stream)
@@ -377,6 +379,7 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     }
 
     ArchiveGiven = true;
+    ForgetPassword(); // it was the last archive's
     ZipStream->Seek(0);
     const int32_t rc = ZipFirstEntry(ZipStream, Entry);
     if (rc != ZipOk) {
@@ -481,7 +484,17 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
     // through the sink, which holds the output to MaxStreamSize bytes.
     keel::TMemoryStream memory;
     TLimitedSink sink(memory, MaxStreamSize);
-    int32_t rc = ZipExtractEntry(ZipStream, &sink, found);
+    int32_t rc = ZipOk;
+    for (int asked = 0;; ++asked) {
+        TDecodeOptions options;
+        if (Password)
+            options.Password = std::string_view(*Password);
+        // a missing or wrong password fails before any byte is written: the sink is still empty
+        rc = ZipExtractEntry(ZipStream, &sink, found, options);
+        if ((rc != ZipErrEncrypted && rc != ZipErrPassword) || asked == PasswordAsks ||
+            !AskPassword(found.EntryName, rc))
+            break;
+    }
     if (sink.OutOfMemory()) {
         ShowPartNote({});
         ClearViewer();
@@ -521,6 +534,41 @@ void TWVUnZip::ShowPartNote(std::string_view note)
 }
 
 // ---- doUnZipAll and its worker ------------------------------------------------------------------------
+
+// ---- passwords -----------------------------------------------------------------------------------------
+
+void TWVUnZip::doPassword(core::TData& value, uint16_t)
+{
+    ForgetPassword();
+    Password = value.TakeText(); // the sender's buffer, taken over: no copy is left behind
+    PasswordAnswered = true;
+}
+
+void TWVUnZip::ForgetPassword()
+{
+    if (Password)
+        ZipWipe(Password->data(), Password->size());
+    Password.reset();
+}
+
+std::optional<std::string> TWVUnZip::AskPassword(std::string_view entryName, int32_t code)
+{
+    if (!onPassword.IsLinked())
+        return std::nullopt;
+    std::string question = code == ZipErrPassword ? "Wrong password. Password for " : "Password for ";
+    question += EscapeName(entryName);
+    if (!ZipName.empty() && Mode == TUnZipMode::Folder) {
+        std::string archive = ZipName;
+        SlashesToBackslashes(archive);
+        question += " in " + EscapeName(PathFileName(archive));
+    }
+    question += ':';
+    PasswordAnswered = false;
+    onPassword.SendText(question);
+    if (!PasswordAnswered || !Password)
+        return std::nullopt;
+    return Password;
+}
 
 void TWVUnZip::doCancel(core::TData&, uint16_t)
 {
@@ -580,7 +628,12 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
     HandedOver.store(false, std::memory_order_release);
     onExtracting.SendInt(1);
     onByteProgresMax.SendInt(ByteProgressScale);
-    Worker.Start([this](const keel::TStopFlag& stop) { ExtractAll(stop); });
+    // the worker's own copy: a password given meanwhile replaces the element's
+    Worker.Start([this, password = Password](const keel::TStopFlag& stop) mutable {
+        ExtractAll(stop, password);
+        if (password)
+            ZipWipe(password->data(), password->size());
+    });
 }
 
 void TWVUnZip::OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop)
@@ -617,7 +670,7 @@ void TWVUnZip::PostByteProgress(int32_t value)
     });
 }
 
-void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
+void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::string>& password)
 {
     ZipStream->Seek(0);
     // The worker's own walk (Entry belongs to the window thread), folder entries
@@ -653,6 +706,15 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop)
     options.KeepGoing = true;
     options.Overwrite = TOverwrite::Keep;
     options.Stop = &Cancel;
+    if (password)
+        options.Password = std::string_view(*password);
+    // asked on the window thread; the extractor keeps the answer for the entries after it and wipes it
+    options.AskPassword = [&](const TZipEntry& e, int32_t code) -> std::optional<std::string> {
+        std::optional<std::string> answer;
+        if (onPassword.IsLinked())
+            OnWindowThread([&] { answer = AskPassword(e.Name, code); }, stop);
+        return answer;
+    };
     options.OnBytes = [&](int64_t bytes) {
         done = AddSizes(done, bytes);
         const auto now = static_cast<int32_t>(total > 0 ? static_cast<double>(std::min(done, total)) /

@@ -77,6 +77,10 @@ public:
     // Stops a running extraction at its next buffer; the entry being written leaves
     // no file. No effect when none runs.
     void doCancel(core::TData& value, uint16_t index);
+    // Takes the password of the archive's encrypted entries: a text, the bytes as
+    // typed. It serves every entry of the archive held and is forgotten (wiped)
+    // when another archive is taken.
+    void doPassword(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
     // The extracted entry's memory stream, alive while the event lasts. An empty one
@@ -96,6 +100,12 @@ public:
     core::TEvent onByteProgresMax; // ByteProgressScale, when doUnZipAll starts
     core::TEvent onByteProgress;   // thousandths of the bytes written by doUnZipAll; 0 when it ends
     core::TEvent onExtracting;     // 1 when doUnZipAll's worker starts, 0 once it has sent its last value
+    // Asks for a password: an encrypted entry is to be shown or extracted and no
+    // password is known, or the one known is wrong. The text is the question
+    // ("Password for secret.txt in a.zip:"). A receiver answers through doPassword
+    // while the event lasts (a dialog); no answer lets the entry fail. Asked at
+    // most three times for one entry.
+    core::TEvent onPassword;
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -133,6 +143,8 @@ private:
     bool ArchiveOpened = true;              // the file of the archive held could be opened
     bool ArchiveGiven = false;              // an archive was given (doLoadZip or the Stream setting)
     std::optional<std::string> PendingLoad; // a file name that came during an extraction, loaded at its end
+    std::optional<std::string> Password;    // the archive's password (doPassword); window thread only
+    bool PasswordAnswered = false;          // doPassword came while onPassword lasted
     keel::TStopFlag Cancel;                 // doCancel's request to the worker
     // The byte progress on its way to the window thread: the worker never waits for
     // it. The latest value wins; one call at a time is posted. Owner is cleared by
@@ -160,6 +172,12 @@ private:
     void ClearShown();
     // Sends an empty stream on onStream: viewers clear what they show.
     void ClearViewer();
+    // Wipes the password known: another archive is taken, or the element goes.
+    void ForgetPassword();
+    // Asks through onPassword for the password of the entry that failed with `code`
+    // (ZipErrEncrypted: none known; ZipErrPassword: a wrong one): the answer, or
+    // nothing when no receiver answered. Window thread.
+    std::optional<std::string> AskPassword(std::string_view entryName, int32_t code);
     // Refuses a request while the worker reads ZipStream or a listing runs: true
     // when it was refused (and the reason sent).
     bool RefuseWhileBusy();
@@ -177,7 +195,8 @@ private:
     void StartLoad();
 
     // ---- worker thread ----
-    void ExtractAll(const keel::TStopFlag& stop);
+    // `password`: the archive's, as known when the extraction began.
+    void ExtractAll(const keel::TStopFlag& stop, const std::optional<std::string>& password);
     // Runs call on the window thread when there is an application object (the worker
     // waits until it has run; a stop request gives up), else on this thread.
     void OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop);
