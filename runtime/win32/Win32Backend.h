@@ -1,5 +1,5 @@
-// The Win32 backend: the program's window system on Windows, over the ...A calls
-// (texts stay ANSI bytes). Make it on the thread that will run the windows (the
+// The Win32 backend: the program's window system on Windows, over the wide calls
+// (the core's UTF-8 texts become UTF-16 at this edge). Make it on the thread that will run the windows (the
 // window thread), install it with ui::SetBackend and keep it alive until the last
 // window element is gone. No Windows header leaks out of runtime/win32.
 #pragma once
