@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -13,6 +14,24 @@ namespace keel {
 std::string NativePath(std::string_view path, TPathForm)
 {
     return std::string(path);
+}
+
+std::filesystem::path FileSystemPath(std::string_view path)
+{
+    return std::filesystem::path(WidePath(path));
+}
+
+std::FILE* OpenCFile(std::string_view path, const char* mode)
+{
+    std::wstring wideMode;
+    for (const char* c = mode; *c != '\0'; ++c)
+        wideMode += static_cast<wchar_t>(*c);
+    std::wstring wide;
+    if (!WideName(path, wide)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), wideMode.c_str());
 }
 
 bool CreateFolder(std::string_view path)
