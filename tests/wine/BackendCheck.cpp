@@ -1,6 +1,10 @@
 // Checks of the Win32 backend in its own process, run under wine (or on Windows):
 // each check drives real controls through the backend and reads them back with
 // window messages. Prints one line per check; exits 1 when any failed.
+#include "keel/FileStream.h"
+#include "keel/FileSystem.h"
+#include "keel/SafeFile.h"
+#include "keel/WideText.h"
 #include "win32/Win32Backend.h"
 
 #ifndef NOMINMAX
@@ -111,6 +115,65 @@ int main()
     Check(changes == 0 && backend.GetText(edit) == "first", "an edit box reports no Change for its first text");
     backend.SetText(edit, "second");
     Check(changes == 1 && backend.GetText(edit) == "second", "SetText reports one Change");
+
+    // Texts are UTF-8: each kind of control shows them as UTF-16 and gives back the
+    // same bytes; a byte that is no UTF-8 shows as U+FFFD.
+    struct TTextCase {
+        const char* What;
+        std::string Utf8;
+        std::wstring Shown;
+    };
+    const TTextCase texts[] = {
+        {"Cyrillic, Greek and CJK",
+         "\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2 \xCE\x95\xCE\xBB \xE4\xB8\xAD\xE6\x96\x87",
+         L"\u0410\u0440\u0445\u0438\u0432 \u0395\u03bb \u4e2d\u6587"},
+        {"a character beyond the BMP", "\xF0\x9F\x93\xA6 box", L"\U0001F4E6 box"},
+        {"bytes that are no UTF-8",
+         "a\xFF"
+         "b\xC3",
+         L"a\ufffdb\ufffd"},
+    };
+    ui::THandle texts1 = Make(ui::TControlKind::Edit, main);
+    ui::THandle items = Make(ui::TControlKind::ListBox, main);
+    for (const TTextCase& t : texts) {
+        backend.SetText(texts1, t.Utf8);
+        wchar_t shown[64] = {};
+        GetWindowTextW(Hwnd(texts1), shown, 64);
+        const bool valid = t.Shown.find(L'\ufffd') == std::wstring::npos;
+        Check(shown == t.Shown && (!valid || backend.GetText(texts1) == t.Utf8),
+              (std::string("an edit box shows UTF-8 as UTF-16 and gives it back: ") + t.What).c_str());
+        backend.SetListItems(items, {t.Utf8});
+        Pump(*loop);
+        wchar_t item[64] = {};
+        SendMessageW(Hwnd(items), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+        Check(item == t.Shown, (std::string("a list item shows UTF-8: ") + t.What).c_str());
+    }
+    backend.DestroyControl(items);
+    backend.DestroyControl(texts1);
+
+    // File names are UTF-8: a file named in Cyrillic and CJK is written and read under
+    // that name; a name that is no UTF-8 is refused, not written under another one.
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        const std::string root = keel::Utf8(temp) + "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0 \xE6\x96\x87"; // папка 文
+        const std::wstring wideRoot = std::wstring(temp) + L"\u043f\u0430\u043f\u043a\u0430 \u6587";
+        keel::CreateFolder(root);
+        keel::TDestination destination(root);
+        keel::TSafeFile file(destination, "\xE6\x97\xA5\xE6\x9C\xAC.txt"); // 日本.txt
+        file.Write("abc", 3);
+        const bool committed = file.Commit(true);
+        keel::TFileStream back(root + "\\\xE6\x97\xA5\xE6\x9C\xAC.txt", keel::TFileMode::OpenRead);
+        char bytes[4] = {};
+        Check(committed && GetFileAttributesW((wideRoot + L"\\\u65e5\u672c.txt").c_str()) != INVALID_FILE_ATTRIBUTES &&
+                  back.Read(bytes, 3) == 3 && std::string(bytes) == "abc",
+              "a file named in UTF-8 is written and read under its Unicode name");
+        keel::TSafeFile bad(destination, "bad\xFF.txt");
+        bad.Write("x", 1);
+        Check(!bad.Commit(true) && bad.Status() == keel::TWriteStatus::Refused, "a name that is no UTF-8 is refused");
+        Check(!keel::TFileStream("a\xFF.zip", keel::TFileMode::OpenRead).IsOpen(),
+              "a path that is no UTF-8 opens nothing");
+    }
 
     // ListBox: 65,000 items in one update; a key press moves the selection.
     std::vector<std::string> names;
