@@ -95,6 +95,16 @@ struct TOpenDialogDesc {
     std::string FileName;
 };
 
+// A password dialog: its caption and the line above the entry.
+struct TPasswordDialogDesc {
+    std::string Title;
+    std::string Prompt;
+};
+
+// Overwrites a secret's bytes before it is freed, so that no copy of it stays in
+// freed memory.
+void ForgetSecret(std::string& secret);
+
 class TBackend {
 public:
     virtual ~TBackend() = default;
@@ -140,6 +150,11 @@ public:
     // The same (every text is UTF-8), for a fixed text shown before any window
     // exists (owner may be nullptr).
     virtual void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) = 0;
+    // Modal password dialog owned by owner's window: the prompt, a masked entry, a
+    // "Show password" check box that unmasks it, OK (Enter) and Cancel (Escape).
+    // True and the typed text (UTF-8) on OK. The backend logs nothing of the text
+    // and keeps no copy of it once the dialog is closed.
+    virtual bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) = 0;
 };
 
 // The installed backend (not owned). Window elements assert that there is one.
