@@ -52,27 +52,27 @@ HWND Hwnd(ui::THandle control)
 
 std::string ItemText(HWND list, int row, int column)
 {
-    char buffer[256] = {};
-    LVITEMA item{};
+    wchar_t buffer[256] = {};
+    LVITEMW item{};
     item.iSubItem = column;
     item.pszText = buffer;
-    item.cchTextMax = sizeof buffer;
-    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return buffer;
+    item.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return keel::Utf8(buffer);
 }
 
 std::string ListBoxText(HWND list, int index)
 {
-    char buffer[256] = {};
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
-    return buffer;
+    wchar_t buffer[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
+    return keel::Utf8(buffer);
 }
 
 BOOL CALLBACK CollectEditors(HWND child, LPARAM out)
 {
-    char name[32] = {};
-    GetClassNameA(child, name, sizeof name);
-    if (lstrcmpiA(name, "Edit") == 0)
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (lstrcmpiW(name, L"Edit") == 0)
         reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
     return TRUE;
 }
@@ -103,7 +103,7 @@ int main()
     Check(shrunk.Width == 600 && shrunk.Height == 400, "sizing below the minimum stops at 600 x 400");
     backend.SetBounds(main, {10, 10, 1024, 400});
     backend.SetVisible(main, true);
-    PostMessageA(Hwnd(main), WM_CLOSE, 0, 0);
+    PostMessageW(Hwnd(main), WM_CLOSE, 0, 0);
     Pump(*loop);
     Check(closes == 1 && IsWindow(Hwnd(main)), "closing reports Close and leaves the window to its element");
 
@@ -187,12 +187,12 @@ int main()
     backend.SetListItems(list, names);
     backend.SetListItems(list, {"a", "b", "c"});
     Pump(*loop);
-    Check(SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) == 3, "a refill replaces a fill under way");
+    Check(SendMessageW(Hwnd(list), LB_GETCOUNT, 0, 0) == 3, "a refill replaces a fill under way");
     auto start = std::chrono::steady_clock::now();
     backend.SetListItems(list, names);
-    const auto atOnce = SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0);
+    const auto atOnce = SendMessageW(Hwnd(list), LB_GETCOUNT, 0, 0);
     int turns = 0;
-    for (; SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) < 65000 && turns < 5000; ++turns) {
+    for (; SendMessageW(Hwnd(list), LB_GETCOUNT, 0, 0) < 65000 && turns < 5000; ++turns) {
         loop->ProcessMessages();
         Sleep(1);
     }
@@ -200,11 +200,11 @@ int main()
     std::printf("     65,000 list items in %lld ms, over %d turns of the loop\n", static_cast<long long>(ms.count()),
                 turns);
     Check(atOnce > 0 && atOnce < 65000 && turns > 1, "a long list goes in a chunk at a time, between other messages");
-    Check(SendMessageA(Hwnd(list), LB_GETCOUNT, 0, 0) == 65000, "the list box holds 65,000 items");
+    Check(SendMessageW(Hwnd(list), LB_GETCOUNT, 0, 0) == 65000, "the list box holds 65,000 items");
     Check(ListBoxText(Hwnd(list), 64999) == "folder\\file64999.txt", "in order");
     SetFocus(Hwnd(list));
-    SendMessageA(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
-    SendMessageA(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(Hwnd(list), WM_KEYDOWN, VK_DOWN, 0);
     Check(selected == 1, "the down arrow key moves the selection and reports it");
 
     // StringTable: a virtual list view fed 65,000 rows.
@@ -217,30 +217,30 @@ int main()
     // The list view learns its new count from a timer a few times a second, so the
     // rows may be added before it is first due: wait for it (2 s at most).
     HWND view = Hwnd(table);
-    for (int turns = 0; SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) < 65000 && turns < 2000; ++turns) {
+    for (int turns = 0; SendMessageW(view, LVM_GETITEMCOUNT, 0, 0) < 65000 && turns < 2000; ++turns) {
         loop->ProcessMessages();
         Sleep(1);
     }
     ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::printf("     65,000 table rows in %lld ms\n", static_cast<long long>(ms.count()));
-    Check(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) == 65000, "the table shows 65,000 rows");
+    Check(SendMessageW(view, LVM_GETITEMCOUNT, 0, 0) == 65000, "the table shows 65,000 rows");
     Check(ItemText(view, 64999, 4) == "folder\\file64999.txt", "the last row's name cell");
 
     // Row editing: Enter opens one editor per cell; Enter keeps, Escape drops.
-    LVITEMA state{};
+    LVITEMW state{};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(view, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&state));
+    SendMessageW(view, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&state));
     for (bool keep : {true, false}) {
         SetFocus(view);
-        SendMessageA(view, WM_KEYDOWN, VK_RETURN, 0);
+        SendMessageW(view, WM_KEYDOWN, VK_RETURN, 0);
         std::vector<HWND> editors;
         EnumChildWindows(view, CollectEditors, reinterpret_cast<LPARAM>(&editors));
         Check(editors.size() == 5, "Enter opens five cell editors");
         if (editors.size() != 5)
             break;
-        SetWindowTextA(editors[4], keep ? "renamed.txt" : "dropped.txt");
-        SendMessageA(editors[4], WM_KEYDOWN, keep ? VK_RETURN : VK_ESCAPE, 0);
+        SetWindowTextW(editors[4], keep ? L"renamed.txt" : L"dropped.txt");
+        SendMessageW(editors[4], WM_KEYDOWN, keep ? VK_RETURN : VK_ESCAPE, 0);
         Pump(*loop);
         editors.clear();
         EnumChildWindows(view, CollectEditors, reinterpret_cast<LPARAM>(&editors));
@@ -248,17 +248,17 @@ int main()
               keep ? "Enter writes the cells back" : "Escape leaves the row as it was");
     }
     backend.ClearRows(table);
-    Check(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) == 0, "ClearRows empties the table");
+    Check(SendMessageW(view, LVM_GETITEMCOUNT, 0, 0) == 0, "ClearRows empties the table");
 
     // Progress: the marquee style comes and goes.
     ui::THandle bar = Make(ui::TControlKind::ProgressBar, main);
     backend.SetProgressRange(bar, 10);
     backend.SetProgressPosition(bar, 4);
     backend.SetProgressMarquee(bar, true);
-    Check((GetWindowLongPtrA(Hwnd(bar), GWL_STYLE) & PBS_MARQUEE) != 0, "the marquee sets PBS_MARQUEE");
+    Check((GetWindowLongPtrW(Hwnd(bar), GWL_STYLE) & PBS_MARQUEE) != 0, "the marquee sets PBS_MARQUEE");
     backend.SetProgressMarquee(bar, false);
-    Check((GetWindowLongPtrA(Hwnd(bar), GWL_STYLE) & PBS_MARQUEE) == 0 &&
-              SendMessageA(Hwnd(bar), PBM_GETPOS, 0, 0) == 4,
+    Check((GetWindowLongPtrW(Hwnd(bar), GWL_STYLE) & PBS_MARQUEE) == 0 &&
+              SendMessageW(Hwnd(bar), PBM_GETPOS, 0, 0) == 4,
           "stopping it returns to the bar at its position");
 
     // Post from a worker reaches the window thread inside a modal loop.
@@ -268,11 +268,11 @@ int main()
         Sleep(300);
         loop->Post([&] {
             ranOn = GetCurrentThreadId();
-            if (HWND box = FindWindowA(nullptr, "Modal check"))
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            if (HWND box = FindWindowW(nullptr, L"Modal check"))
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
     });
-    MessageBoxA(nullptr, "closed by a posted call", "Modal check", MB_OK);
+    MessageBoxW(nullptr, L"closed by a posted call", L"Modal check", MB_OK);
     worker.join();
     Check(ranOn == windowThread, "a call posted during a message box runs on the window thread");
 

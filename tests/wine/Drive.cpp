@@ -30,6 +30,7 @@
 #include "Remote.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -100,19 +101,19 @@ std::vector<std::string> Lines(const std::string& path)
 // The files below folder, as paths relative to it.
 void FilesBelow(const std::string& folder, const std::string& relative, std::vector<std::string>& files)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\" + relative + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(folder + "\\" + relative + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Narrow(found.cFileName);
         if (name == "." || name == "..")
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             FilesBelow(folder, relative + name + "\\", files);
         else
             files.push_back(relative + name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -141,9 +142,9 @@ int ViewScenario(const std::string& exe, const std::string& folder)
     TProgram program(exe, "");
     TBrowser b = Find(program.WaitWindow(MainCaption));
 
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    const std::wstring fallback = Wide(std::string(temp) + "UnZIPTMP");
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring fallback = std::wstring(temp) + L"UnZIPTMP";
     Expect(WaitFor([&] { return Text(b.DestBox) == fallback; }, 5000),
            "the destination box shows the temporary folder + UnZIPTMP");
 
@@ -454,7 +455,7 @@ long long BytesBelow(const std::string& folder)
     long long total = 0;
     for (const std::string& name : files) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (GetFileAttributesExA((folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
+        if (GetFileAttributesExW(Wide(folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
             total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return total;
@@ -725,7 +726,7 @@ HWND PasswordEntry(HWND dialog)
 int PasswordScenario(const std::string& exe, const std::string& folder)
 {
     const std::string answers = folder + "\\password.txt";
-    DeleteFileA(answers.c_str());
+    DeleteFileW(Wide(answers).c_str());
     TProgram program(exe, "\"" + answers + "\"");
     const std::wstring typed = L"\u041f\u0430\u0440\u043e\u043b\u044c 1\u20ac"; // Пароль 1€
 
@@ -769,8 +770,16 @@ int PasswordScenario(const std::string& exe, const std::string& folder)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
+    // The arguments as UTF-8, whatever the ANSI code page.
+    int argc = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    const std::vector<std::string>& argv = arguments;
     if (argc != 4) {
         std::printf("usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|bench|shot EXE "
                     "FOLDER-or-ZIP\n");
