@@ -219,10 +219,10 @@ int RunCommand(const TCommand& c, int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** utf8Argv)
+int main(int argc, char** systemArgv)
 {
     // Names and paths are UTF-8 throughout, on Windows too.
-    std::vector<std::string> arguments = keel::Utf8Arguments(argc, utf8Argv);
+    std::vector<std::string> arguments = keel::Utf8Arguments(argc, systemArgv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
         pointers.push_back(argument.data());
