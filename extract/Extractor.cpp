@@ -177,7 +177,7 @@ bool OrderFree(const std::vector<const TZipEntry*>& entries, bool links)
 bool HoldsAnything(const std::string& folder, keel::TPathForm form)
 {
     std::error_code ec;
-    return std::filesystem::directory_iterator(keel::NativePath(folder, form), ec) !=
+    return std::filesystem::directory_iterator(keel::FileSystemPath(keel::NativePath(folder, form)), ec) !=
            std::filesystem::directory_iterator();
 }
 

@@ -12,6 +12,11 @@ cd "$(dirname "$0")/.."
 source tools/ensure-packages.sh
 ensure_packages mingw-w64 cmake ninja-build dpkg-dev
 
+# The ANSI (...A) calls that MinGW's own runtime makes (startup code, winpthreads'
+# unnamed events and semaphores, libstdc++'s error texts, the 32-bit mingwex's
+# loading of system DLLs), none with a text of ours.
+# Every other Windows call takes the wide (...W) form: texts are UTF-8 in the core.
+RuntimeAnsiCalls='(CreateEventA|CreateSemaphoreA|FormatMessageA|GetModuleHandleA|GetStartupInfoA|LoadLibraryA|OutputDebugStringA)'
 # What every Windows since XP has: the programs may import these and nothing else.
 WindowsDlls='(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|advapi32|shlwapi|msvcrt|ws2_32|bcrypt)\.dll'
 prefix=${QUILLON_BUILD:-build}
@@ -38,5 +43,11 @@ for target in i686:mingw32 x86_64:mingw64; do
                 exit 1
             fi
         done
+        ansi=$("$arch-w64-mingw32-objdump" -p "$exe" | awk '/^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_0-9]+A$/ {print $3}' |
+            grep -vxE "$RuntimeAnsiCalls" | tr '\n' ' ' || true)
+        if [ -n "$ansi" ]; then
+            echo "$exe imports ANSI calls: $ansi(use the ...W forms)" >&2
+            exit 1
+        fi
     done
 done

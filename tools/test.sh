@@ -43,7 +43,7 @@ Packages=(
     zip unzip p7zip-full libarchive-tools python3
     zlib1g-dev libdeflate-dev libbenchmark-dev libbz2-dev liblzma-dev libzstd-dev zstd libssl-dev
     clang libclang-rt-14-dev llvm
-    mingw-w64 dpkg-dev wine wine64 xvfb xauth imagemagick
+    mingw-w64 dpkg-dev wine wine64 xvfb xauth imagemagick fonts-wqy-microhei
     pkg-config libgtk-4-dev dbus at-spi2-core python3-pyatspi xdotool python3-gi gir1.2-gtk-4.0
 )
 ensure_packages "${Packages[@]}"

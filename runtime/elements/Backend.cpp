@@ -17,4 +17,14 @@ void SetBackend(TBackend* backend)
     Installed = backend;
 }
 
+void ForgetSecret(std::string& secret)
+{
+    // Through a volatile pointer: the compiler may not drop stores to a string
+    // that is cleared right after.
+    volatile char* bytes = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
+        bytes[i] = '\0';
+    secret.clear();
+}
+
 } // namespace ui

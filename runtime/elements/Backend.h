@@ -1,7 +1,7 @@
 // The window-system interface that the window elements draw through. A backend
 // (win32, gtk, null) implements TBackend; the program installs one with
 // SetBackend before it creates window elements. Native controls stay opaque
-// (TNativeControl is defined by each backend). Texts are ANSI bytes.
+// (TNativeControl is defined by each backend). Texts are UTF-8.
 // runtime/BACKEND.md lists what a backend must provide.
 #pragma once
 #include "keel/Application.h"
@@ -95,6 +95,16 @@ struct TOpenDialogDesc {
     std::string FileName;
 };
 
+// A password dialog: its caption and the line above the entry.
+struct TPasswordDialogDesc {
+    std::string Title;
+    std::string Prompt;
+};
+
+// Overwrites a secret's bytes before it is freed, so that no copy of it stays in
+// freed memory.
+void ForgetSecret(std::string& secret);
+
 class TBackend {
 public:
     virtual ~TBackend() = default;
@@ -137,9 +147,14 @@ public:
     virtual bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) = 0;
     // Not called MessageBox: <windows.h> makes that name a macro.
     virtual void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) = 0;
-    // The same with UTF-8 texts, for a fixed text that must read the same whatever
-    // the system's ANSI code page (owner may be nullptr: no window exists yet).
+    // The same (every text is UTF-8), for a fixed text shown before any window
+    // exists (owner may be nullptr).
     virtual void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) = 0;
+    // Modal password dialog owned by owner's window: the prompt, a masked entry, a
+    // "Show password" check box that unmasks it, OK (Enter) and Cancel (Escape).
+    // True and the typed text (UTF-8) on OK. The backend logs nothing of the text
+    // and keeps no copy of it once the dialog is closed.
+    virtual bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) = 0;
 };
 
 // The installed backend (not owned). Window elements assert that there is one.

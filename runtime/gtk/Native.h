@@ -128,6 +128,7 @@ public:
     bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
     void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
     void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) override;
+    bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) override;
 
 private:
     struct TTimer;

@@ -1,5 +1,6 @@
 // File stream on Win32 handles, with the share modes the system relies on.
 #include "keel/FileStream.h"
+#include "keel/WideText.h"
 
 #include <windows.h>
 
@@ -11,12 +12,13 @@ struct TFileStream::THandle {
 
 TFileStream::TFileStream(std::string_view path, TFileMode mode, TPathForm) : Handle(new THandle), Mode(mode)
 {
-    const std::string native(path);
+    // a name that is no UTF-8 opens nothing
+    const std::wstring native = WidePath(path);
     if (mode == TFileMode::OpenRead)
-        Handle->File = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        Handle->File = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     else
-        Handle->File = CreateFileA(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        Handle->File = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER size{};
     if (Handle->File != INVALID_HANDLE_VALUE && GetFileSizeEx(Handle->File, &size))

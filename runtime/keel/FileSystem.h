@@ -1,5 +1,7 @@
 // File system helpers on '\'-separated paths.
 #pragma once
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,11 @@ bool FileExists(std::string_view path);
 bool RemoveFile(std::string_view path);
 // The system's folder for temporary files, ending in '\'.
 std::string TempPath();
+// The path as std::filesystem takes it: on Windows from the path's UTF-8 (a plain
+// std::string would be read in the ANSI code page), elsewhere its bytes.
+std::filesystem::path FileSystemPath(std::string_view path);
+// std::fopen of a path given as keel gives it (UTF-8 on Windows); errno as fopen sets it.
+std::FILE* OpenCFile(std::string_view path, const char* mode);
 // Makes standard output carry bytes unchanged (Windows would turn LF into CR LF).
 void SetStdoutBinary();
 

@@ -8,6 +8,16 @@
 
 namespace keel {
 
+std::filesystem::path FileSystemPath(std::string_view path)
+{
+    return std::filesystem::path(std::string(path));
+}
+
+std::FILE* OpenCFile(std::string_view path, const char* mode)
+{
+    return std::fopen(std::string(path).c_str(), mode);
+}
+
 std::string NativePath(std::string_view path, TPathForm form)
 {
     std::string native(path);

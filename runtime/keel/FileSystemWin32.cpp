@@ -1,8 +1,10 @@
-// File system helpers on Win32 ANSI calls.
+// File system helpers on the wide Win32 calls; paths are UTF-8.
 #include "keel/FileSystem.h"
+#include "keel/WideText.h"
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -14,16 +16,34 @@ std::string NativePath(std::string_view path, TPathForm)
     return std::string(path);
 }
 
+std::filesystem::path FileSystemPath(std::string_view path)
+{
+    return std::filesystem::path(WidePath(path));
+}
+
+std::FILE* OpenCFile(std::string_view path, const char* mode)
+{
+    std::wstring wideMode;
+    for (const char* c = mode; *c != '\0'; ++c)
+        wideMode += static_cast<wchar_t>(*c);
+    std::wstring wide;
+    if (!WideName(path, wide)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), wideMode.c_str());
+}
+
 bool CreateFolder(std::string_view path)
 {
-    return CreateDirectoryA(std::string(path).c_str(), nullptr) != 0;
+    return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
 }
 
 bool FolderExists(std::string_view path)
 {
     if (path.empty())
         return false;
-    const DWORD attr = GetFileAttributesA(std::string(path).c_str());
+    const DWORD attr = GetFileAttributesW(WidePath(path).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -31,20 +51,20 @@ bool FileExists(std::string_view path)
 {
     if (path.empty())
         return false;
-    const DWORD attr = GetFileAttributesA(std::string(path).c_str());
+    const DWORD attr = GetFileAttributesW(WidePath(path).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool RemoveFile(std::string_view path)
 {
-    return DeleteFileA(std::string(path).c_str()) != 0;
+    return DeleteFileW(WidePath(path).c_str()) != 0;
 }
 
 std::string TempPath()
 {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD n = GetTempPathA(sizeof buffer, buffer);
-    return n > 0 && n <= MAX_PATH ? std::string(buffer, n) : std::string("C:\\");
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    return n > 0 && n <= MAX_PATH ? Utf8(std::wstring_view(buffer, n)) : std::string("C:\\");
 }
 
 void SetStdoutBinary()

@@ -1,5 +1,6 @@
 // Resources on Windows: the executable's own resources.
 #include "keel/Resource.h"
+#include "keel/WideText.h"
 
 #include <string>
 #include <windows.h>
@@ -8,9 +9,9 @@ namespace keel {
 
 std::span<const uint8_t> FindResourceBytes(uint16_t type, std::string_view name)
 {
-    const std::string resourceName(name);
+    const std::wstring resourceName = WidePath(name);
     // A resource of the program's own file: module handle nullptr.
-    HRSRC found = FindResourceA(nullptr, resourceName.c_str(), MAKEINTRESOURCEA(type));
+    HRSRC found = FindResourceW(nullptr, resourceName.c_str(), MAKEINTRESOURCEW(type));
     if (found == nullptr)
         return {};
     HGLOBAL loaded = LoadResource(nullptr, found);

@@ -1,11 +1,13 @@
 // The safe writer on Win32: every folder of a path is checked for a reparse point
 // (a junction or symbolic link) before anything is written below it, device names
 // and parts that Windows would rename are refused, and the file is created new
-// under a temporary name in its folder and moved over the final name.
+// under a temporary name in its folder and moved over the final name. Paths are
+// UTF-8; a name that is not is refused, never written under another spelling.
 #include "keel/SafeFile.h"
 #include "keel/SafePath.h"
 #include "keel/TempFiles.h"
 #include "keel/Thread.h"
+#include "keel/WideText.h"
 
 #include <windows.h>
 
@@ -21,12 +23,20 @@ namespace {
 
 std::string SystemText(DWORD error)
 {
-    char buffer[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
-                             sizeof buffer, nullptr);
-    while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == '.' || buffer[n - 1] == ' '))
+    wchar_t buffer[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer, 512,
+                             nullptr);
+    while (n > 0 &&
+           (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L'.' || buffer[n - 1] == L' '))
         --n;
-    return n > 0 ? std::string(buffer, n) : "system error " + std::to_string(error);
+    return n > 0 ? Utf8(std::wstring_view(buffer, n)) : "system error " + std::to_string(error);
+}
+
+// A relative path that Windows cannot take as it is spelt: its reason, or empty.
+std::string NameRefusal(std::string_view relativePath)
+{
+    std::wstring wide;
+    return WideName(relativePath, wide) ? std::string() : "the name is not valid UTF-8";
 }
 
 std::atomic<uint32_t> TempCounter{0};
@@ -60,14 +70,15 @@ struct TDestination::TState {
             relative += part;
             relative += '\\';
             if (Checked.count(relative) == 0) {
-                DWORD attr = GetFileAttributesA(folder.c_str());
+                DWORD attr = GetFileAttributesW(WidePath(folder).c_str());
                 if (attr == INVALID_FILE_ATTRIBUTES && create) {
-                    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+                    if (!CreateDirectoryW(WidePath(folder).c_str(), nullptr) &&
+                        GetLastError() != ERROR_ALREADY_EXISTS) {
                         status = TWriteStatus::Failed;
                         reason = "cannot create folder " + std::string(part) + ": " + SystemText(GetLastError());
                         return false;
                     }
-                    attr = GetFileAttributesA(folder.c_str());
+                    attr = GetFileAttributesW(WidePath(folder).c_str());
                 }
                 if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
                     status = TWriteStatus::Refused;
@@ -98,7 +109,13 @@ struct TSafeFile::THandle {
 TDestination::TDestination(std::string_view root, TPathForm) : State(new TState)
 {
     std::string path(root.empty() ? std::string_view(".") : root);
-    const DWORD attr = GetFileAttributesA(path.c_str());
+    std::wstring wide;
+    if (!WideName(path, wide)) {
+        RootReason = "the name is not valid UTF-8";
+        State.reset();
+        return;
+    }
+    const DWORD attr = GetFileAttributesW(wide.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
         RootReason = attr == INVALID_FILE_ATTRIBUTES ? SystemText(GetLastError()) : "not a folder";
         State.reset();
@@ -124,7 +141,7 @@ TPathKind TDestination::Lookup(std::string_view relativePath)
     std::string reason;
     if (!IsOpen() || !path.Refusal.empty() || !State->Walk(path.Folders, false, folder, status, reason))
         return TPathKind::Missing;
-    const DWORD attr = GetFileAttributesA((folder + std::string(path.Name)).c_str());
+    const DWORD attr = GetFileAttributesW(WidePath(folder + std::string(path.Name)).c_str());
     if (attr == INVALID_FILE_ATTRIBUTES)
         return TPathKind::Missing;
     if (attr & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -138,7 +155,9 @@ TWriteStatus TDestination::MakeFolders(std::string_view relativePath, std::strin
         reason = "cannot open the destination: " + RootReason;
         return TWriteStatus::Failed;
     }
-    const TRelativePath path = SplitRelativePath(relativePath, true, true);
+    TRelativePath path = SplitRelativePath(relativePath, true, true);
+    if (path.Refusal.empty())
+        path.Refusal = NameRefusal(relativePath);
     if (!path.Refusal.empty()) {
         reason = path.Refusal;
         return TWriteStatus::Refused;
@@ -166,8 +185,8 @@ void TDestination::SetFolderAttributes(std::string_view relativePath, uint32_t, 
         return;
     // a folder is opened with backup semantics; FILE_WRITE_ATTRIBUTES is all it takes
     const HANDLE handle =
-        CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        CreateFileW(WidePath(folder).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return;
     const FILETIME time = ToFileTime(modTime);
@@ -182,7 +201,9 @@ TSafeFile::TSafeFile(TDestination& destination, std::string_view relativePath, c
         Fail(TWriteStatus::Failed, "cannot open the destination: " + destination.Reason());
         return;
     }
-    const TRelativePath path = SplitRelativePath(relativePath, true);
+    TRelativePath path = SplitRelativePath(relativePath, true);
+    if (path.Refusal.empty())
+        path.Refusal = NameRefusal(relativePath);
     if (!path.Refusal.empty()) {
         Fail(TWriteStatus::Refused, path.Refusal);
         return;
@@ -197,8 +218,8 @@ TSafeFile::TSafeFile(TDestination& destination, std::string_view relativePath, c
         // Noted first, so an interruption finds it from the moment it exists;
         // FILE_SHARE_DELETE lets the interruption remove it while it is being written.
         Handle->Noted = NoteTempFile(-1, Handle->TempPath);
-        Handle->File = CreateFileA(Handle->TempPath.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        Handle->File = CreateFileW(WidePath(Handle->TempPath).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (Handle->File != INVALID_HANDLE_VALUE)
             break;
         const DWORD error = GetLastError();
@@ -246,7 +267,7 @@ bool TSafeFile::Commit(bool replace)
     }
     CloseHandle(Handle->File);
     Handle->File = INVALID_HANDLE_VALUE;
-    const DWORD attr = GetFileAttributesA(Handle->FinalPath.c_str());
+    const DWORD attr = GetFileAttributesW(WidePath(Handle->FinalPath).c_str());
     if (!replace && attr != INVALID_FILE_ATTRIBUTES) {
         Fail(TWriteStatus::Exists, "exists");
         Discard();
@@ -254,15 +275,16 @@ bool TSafeFile::Commit(bool replace)
     }
     // A link at the final name is removed, not written through.
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        const bool removed = (attr & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(Handle->FinalPath.c_str())
-                                                               : DeleteFileA(Handle->FinalPath.c_str());
+        const bool removed = (attr & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(WidePath(Handle->FinalPath).c_str())
+                                                               : DeleteFileW(WidePath(Handle->FinalPath).c_str());
         if (!removed) {
             Fail(TWriteStatus::Failed, "cannot replace the link: " + SystemText(GetLastError()));
             Discard();
             return false;
         }
     }
-    if (!MoveFileExA(Handle->TempPath.c_str(), Handle->FinalPath.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    if (!MoveFileExW(WidePath(Handle->TempPath).c_str(), WidePath(Handle->FinalPath).c_str(),
+                     replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         const DWORD error = GetLastError();
         if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             Fail(TWriteStatus::Exists, "exists");
@@ -283,7 +305,7 @@ void TSafeFile::Discard()
         Handle->File = INVALID_HANDLE_VALUE;
     }
     if (!Handle->TempPath.empty()) {
-        DeleteFileA(Handle->TempPath.c_str());
+        DeleteFileW(WidePath(Handle->TempPath).c_str());
         Handle->TempPath.clear();
     }
     ForgetTempFile(std::exchange(Handle->Noted, -1));

@@ -1,4 +1,4 @@
-// Removing the noted temporary files on Windows: DeleteFileA on their full paths
+// Removing the noted temporary files on Windows: DeleteFileW on their full paths
 // (the safe writer opens them with FILE_SHARE_DELETE, so a file still being
 // written goes as soon as its handle closes, at the latest when the process ends),
 // and a console control handler for the ways a console program is interrupted.
@@ -32,7 +32,12 @@ namespace detail {
 
 bool RemoveNotedFile(int, const char* name)
 {
-    return DeleteFileA(name) != 0;
+    // No allocation: a console handler may run this while another thread allocates.
+    // A noted name is shorter than TempNameCapacity bytes, so as many UTF-16 units hold it.
+    wchar_t wide[TempNameCapacity];
+    const int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, static_cast<int>(TempNameCapacity));
+    return n > 0 && DeleteFileW(wide) != 0;
 }
 
 } // namespace detail

@@ -349,4 +349,36 @@ void TNullBackend::ShowMessageBoxUtf8(THandle owner, std::string_view caption, s
     Log("MessageBoxUtf8 " + Name(owner) + " " + std::string(caption));
 }
 
+bool TNullBackend::PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password)
+{
+    OnWindowThread("PasswordDialog");
+    LastPasswordSpec = desc;
+    PasswordMasked.clear();
+    Log("PasswordDialog " + Name(owner) + " " + desc.Title); // never the text typed
+    std::vector<TPasswordStep> steps;
+    if (!PasswordAnswers.empty()) {
+        steps = std::move(PasswordAnswers.front());
+        PasswordAnswers.pop_front();
+    }
+    // The dialog's own state: the entry's text and whether it is shown as dots.
+    std::string entry;
+    bool masked = true;
+    bool confirmed = false;
+    for (const TPasswordStep& step : steps) {
+        if (step.Kind == TPasswordStep::Type)
+            entry += step.Text;
+        else if (step.Kind == TPasswordStep::ToggleShow)
+            masked = !masked;
+        PasswordMasked.push_back(masked);
+        if (step.Kind == TPasswordStep::Ok || step.Kind == TPasswordStep::Cancel) {
+            confirmed = step.Kind == TPasswordStep::Ok;
+            break;
+        }
+    }
+    if (confirmed)
+        password = entry;
+    ForgetSecret(entry);
+    return confirmed;
+}
+
 } // namespace ui

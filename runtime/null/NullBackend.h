@@ -46,7 +46,18 @@ public:
     // What the last open dialog was given.
     TOpenDialogDesc LastOpenSpec;
     std::string LastFolderTitle;
-    std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text (ANSI or UTF-8)
+    std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text
+    // What the user does in the next password dialogs, one list of steps per dialog,
+    // which ends at Ok or Cancel (or Cancel when the steps run out; no list: Cancel).
+    struct TPasswordStep {
+        enum TKind { Type, ToggleShow, Ok, Cancel } Kind;
+        std::string Text; // Type: appended to the entry as typed keys
+    };
+    std::deque<std::vector<TPasswordStep>> PasswordAnswers;
+    TPasswordDialogDesc LastPasswordSpec;
+    // The last password dialog: whether the entry showed dots after each step
+    // (the backend keeps nothing of the text itself).
+    std::vector<bool> PasswordMasked;
 
     // The n-th live control of a kind, in creation order; nullptr when none.
     TNativeControl* Find(TControlKind kind, int nth = 0);
@@ -94,6 +105,7 @@ public:
     bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
     void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
     void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) override;
+    bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) override;
 
     static std::string Name(THandle control);
 

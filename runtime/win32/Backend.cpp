@@ -39,8 +39,9 @@ HFONT FontFor(const TFont& font)
     HDC screen = GetDC(nullptr);
     const int height = -MulDiv(font.Size, GetDeviceCaps(screen, LOGPIXELSY), 72);
     ReleaseDC(nullptr, screen);
-    HFONT handle = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
+    HFONT handle =
+        CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, WideText(font.Name).c_str());
     if (handle == nullptr)
         handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     made.emplace_back(font, handle);
@@ -108,7 +109,7 @@ THandle TWin32Backend::CreateControl(const TControlDesc& desc, TControlEvents ev
     if (hwnd != nullptr) {
         MapControl(hwnd, control.get());
         if (desc.Kind != TControlKind::MainWindow && desc.Kind != TControlKind::Splitter)
-            SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc.Font)), FALSE);
+            SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc.Font)), FALSE);
     }
     control->Creating = false;
     return control.release();
@@ -176,7 +177,7 @@ void TWin32Backend::SetText(THandle control, std::string_view text)
         InvalidateRect(control->Hwnd, nullptr, TRUE);
         break;
     default:
-        SetWindowTextA(control->Hwnd, std::string(text).c_str());
+        SetWindowTextW(control->Hwnd, WideText(text).c_str());
         break;
     }
 }

@@ -13,13 +13,13 @@ namespace ui {
 
 namespace {
 
-constexpr char MainClass[] = "QuillonMainWindow";
-constexpr char PanelClass[] = "QuillonPanel";
+constexpr wchar_t MainClass[] = L"QuillonMainWindow";
+constexpr wchar_t PanelClass[] = L"QuillonPanel";
 
 // The control that made this window: set at WM_NCCREATE, before any other message.
 TNativeControl* Self(HWND hwnd)
 {
-    return reinterpret_cast<TNativeControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return reinterpret_cast<TNativeControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 void PaintPanel(HWND hwnd, const TNativeControl& panel)
@@ -32,37 +32,12 @@ void PaintPanel(HWND hwnd, const TNativeControl& panel)
         DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT);
     if (!panel.Caption.empty()) {
         SetBkMode(dc, TRANSPARENT);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
-        DrawTextA(dc, panel.Caption.c_str(), static_cast<int>(panel.Caption.size()), &r,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+        const std::wstring caption = WideText(panel.Caption);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         SelectObject(dc, old);
     }
     EndPaint(hwnd, &ps);
-}
-
-// The ANSI bytes of a wide path. A name that the ANSI code page cannot spell is
-// replaced by its short form, which is ASCII, when the volume keeps one.
-std::string AnsiPath(const std::wstring& wide)
-{
-    auto convert = [](const std::wstring& text, BOOL& lossy) {
-        lossy = FALSE;
-        const int n =
-            WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, &lossy);
-        std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, &lossy);
-        return out;
-    };
-    BOOL lossy = FALSE;
-    std::string ansi = convert(wide, lossy);
-    if (!lossy)
-        return ansi;
-    std::wstring shortName(32768, L'\0');
-    const DWORD n = GetShortPathNameW(wide.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
-    if (n == 0 || n >= shortName.size())
-        return ansi;
-    shortName.resize(n);
-    std::string shortAnsi = convert(shortName, lossy);
-    return lossy ? ansi : shortAnsi;
 }
 
 // The first of the dropped files.
@@ -79,26 +54,26 @@ void FilesDropped(TNativeControl& window, HDROP drop)
     while (!path.empty() && path.back() < L' ')
         path.pop_back();
     if (!path.empty())
-        window.Events.DropFile(AnsiPath(path));
+        window.Events.DropFile(Utf8(path));
 }
 
 BOOL CALLBACK ResizeStatusBar(HWND child, LPARAM)
 {
     // A status bar places itself along its parent's bottom edge when told WM_SIZE.
     if (const TNativeControl* c = FindControl(child); c != nullptr && c->Kind == TControlKind::StatusBar)
-        SendMessageA(child, WM_SIZE, 0, 0);
+        SendMessageW(child, WM_SIZE, 0, 0);
     return TRUE;
 }
 
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<TNativeControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        auto* self = static_cast<TNativeControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     TNativeControl* self = Self(hwnd);
     if (self == nullptr)
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_COMMAND:
         if (TNativeControl* child = FindControl(reinterpret_cast<HWND>(lParam)); child != nullptr && !child->Creating)
@@ -123,7 +98,7 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         }
         break;
     case WM_NOTIFYFORMAT:
-        return NFR_ANSI; // list views send their ...A notifications (texts stay ANSI)
+        return NFR_UNICODE; // list views send their ...W notifications
     case WM_GETMINMAXINFO: {
         // Asked before every sizing, the first one inside CreateWindowEx included.
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -158,24 +133,24 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(self->Font);
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 void RegisterContainerClasses()
 {
     static const bool done = [] {
-        WNDCLASSA wc{};
+        WNDCLASSW wc{};
         wc.lpfnWndProc = ContainerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+        wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
         wc.lpszClassName = MainClass;
-        RegisterClassA(&wc);
+        RegisterClassW(&wc);
         wc.style = CS_HREDRAW | CS_VREDRAW; // the bevel and the centred caption follow the size
         wc.hIcon = nullptr;
         wc.lpszClassName = PanelClass;
-        RegisterClassA(&wc);
+        RegisterClassW(&wc);
         return true;
     }();
     (void)done;
@@ -185,12 +160,13 @@ void SetIcon(HWND hwnd, const std::string& name)
 {
     if (name.empty())
         return;
-    HINSTANCE self = GetModuleHandleA(nullptr);
+    HINSTANCE self = GetModuleHandleW(nullptr);
+    const std::wstring resource = WideText(name);
     for (auto [which, size] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
         const int px = GetSystemMetrics(size);
-        HANDLE icon = LoadImageA(self, name.c_str(), IMAGE_ICON, px, px, LR_DEFAULTCOLOR);
+        HANDLE icon = LoadImageW(self, resource.c_str(), IMAGE_ICON, px, px, LR_DEFAULTCOLOR);
         if (icon != nullptr)
-            SendMessageA(hwnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+            SendMessageW(hwnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
     }
 }
 
@@ -203,16 +179,16 @@ HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND par
     control.BevelInner = desc.BevelInner;
     if (desc.Kind == TControlKind::Panel) {
         control.Caption = desc.Text;
-        return CreateWindowExA(WS_EX_CONTROLPARENT, PanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, b.Left,
-                               b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleA(nullptr), &control);
+        return CreateWindowExW(WS_EX_CONTROLPARENT, PanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, b.Left,
+                               b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleW(nullptr), &control);
     }
     control.MinWidth = desc.MinWidth;
     control.MinHeight = desc.MinHeight;
     // Made hidden; the element shows it once its controls are in place.
     HWND hwnd =
-        CreateWindowExA(WS_EX_CONTROLPARENT, MainClass, desc.Text.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                        b.Left, b.Top, std::max(b.Width, desc.MinWidth), std::max(b.Height, desc.MinHeight), nullptr,
-                        nullptr, GetModuleHandleA(nullptr), &control);
+        CreateWindowExW(WS_EX_CONTROLPARENT, MainClass, WideText(desc.Text).c_str(),
+                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, b.Left, b.Top, std::max(b.Width, desc.MinWidth),
+                        std::max(b.Height, desc.MinHeight), nullptr, nullptr, GetModuleHandleW(nullptr), &control);
     SetIcon(hwnd, desc.Icon);
     DragAcceptFiles(hwnd, TRUE); // files dropped on any of its controls come here
     return hwnd;

@@ -19,58 +19,52 @@ HWND OwnerOf(THandle control)
 
 } // namespace
 
-std::wstring WideFromUtf8(std::string_view text)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
 bool TWin32Backend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path)
 {
     // "Description|pattern|..." becomes the dialog's NUL-separated pairs, ending in two NULs.
-    std::string filter = desc.Filter;
-    for (char& c : filter)
-        if (c == '|')
-            c = '\0';
-    filter.append(2, '\0');
-    std::string file = desc.FileName;
-    file.resize(std::max<size_t>(file.size() + 1, 32768), '\0');
-    OPENFILENAMEA ofn{};
+    std::wstring filter = WideText(desc.Filter);
+    for (wchar_t& c : filter)
+        if (c == L'|')
+            c = L'\0';
+    filter.append(2, L'\0');
+    std::wstring file = WideText(desc.FileName);
+    file.resize(std::max<size_t>(file.size() + 1, 32768), L'\0');
+    const std::wstring initialDir = WideText(desc.InitialDir);
+    const std::wstring title = WideText(desc.Title);
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = OwnerOf(owner);
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = desc.InitialDir.empty() ? nullptr : desc.InitialDir.c_str();
-    ofn.lpstrTitle = desc.Title.empty() ? nullptr : desc.Title.c_str();
+    ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn))
+    if (!GetOpenFileNameW(&ofn))
         return false;
-    path = file.c_str();
+    path = Utf8(file.c_str());
     return true;
 }
 
 bool TWin32Backend::BrowseFolderDialog(THandle owner, std::string_view title, std::string& path)
 {
-    std::string caption(title);
-    char chosen[MAX_PATH] = {};
-    BROWSEINFOA info{};
+    const std::wstring caption = WideText(title);
+    wchar_t chosen[MAX_PATH] = {};
+    BROWSEINFOW info{};
     info.hwndOwner = OwnerOf(owner);
     info.pszDisplayName = chosen;
     info.lpszTitle = caption.c_str();
     // File-system folders only, with a box to type a name into.
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
-    LPITEMIDLIST folder = SHBrowseForFolderA(&info);
+    LPITEMIDLIST folder = SHBrowseForFolderW(&info);
     if (folder == nullptr)
         return false;
-    const bool ok = SHGetPathFromIDListA(folder, chosen) != FALSE;
+    const bool ok = SHGetPathFromIDListW(folder, chosen) != FALSE;
     CoTaskMemFree(folder);
     if (!ok)
         return false;
-    path = chosen;
+    path = Utf8(chosen);
     if (path.size() > 3 && path.back() == '\\') // a drive root keeps its backslash
         path.pop_back();
     return true;
@@ -78,13 +72,12 @@ bool TWin32Backend::BrowseFolderDialog(THandle owner, std::string_view title, st
 
 void TWin32Backend::ShowMessageBox(THandle owner, std::string_view caption, std::string_view text)
 {
-    MessageBoxA(OwnerOf(owner), std::string(text).c_str(), std::string(caption).c_str(), MB_OK);
+    MessageBoxW(OwnerOf(owner), WideText(text).c_str(), WideText(caption).c_str(), MB_OK);
 }
 
 void TWin32Backend::ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text)
 {
-    // The wide call shows the text the same under every ANSI code page.
-    MessageBoxW(OwnerOf(owner), WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_OK);
+    ShowMessageBox(owner, caption, text); // every text is UTF-8 here
 }
 
 } // namespace ui

@@ -17,7 +17,7 @@ bool HandleWindowKey(const MSG& msg)
         return false;
     // Asked without the message: with it, an edit box switches to its dialog
     // behaviour, in which a multi-line one closes its parent on Escape.
-    const LRESULT wants = SendMessageA(msg.hwnd, WM_GETDLGCODE, 0, 0);
+    const LRESULT wants = SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0);
     if (wants & DLGC_WANTALLKEYS)
         return false;
     if (msg.wParam == VK_TAB) {

@@ -24,10 +24,11 @@ void AddChunk(TNativeControl& list)
     HWND hwnd = list.Hwnd;
     const size_t end = std::min(list.PendingItems.size(), list.NextItem + ChunkItems);
     // Redrawing off while the chunk goes in: otherwise every add repaints.
-    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     for (; list.NextItem < end; ++list.NextItem)
-        SendMessageA(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list.PendingItems[list.NextItem].c_str()));
-    SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+        SendMessageW(hwnd, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(WideText(list.PendingItems[list.NextItem]).c_str()));
+    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (list.NextItem < list.PendingItems.size()) {
         // A timer, not a posted message: the loop takes posted messages before input
@@ -46,20 +47,20 @@ HWND CreateListBox(const TControlDesc& desc, HWND parent)
 {
     const TRect& b = desc.Bounds;
     // LBS_NOINTEGRALHEIGHT: the layout decides the height, not the item height.
-    return CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
+    return CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, b.Left,
-                           b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+                           b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void TWin32Backend::SetListItems(THandle list, std::vector<std::string> items)
 {
     // A fill still under way is dropped with the items it would have added.
-    SendMessageA(list->Hwnd, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list->Hwnd, LB_RESETCONTENT, 0, 0);
     size_t bytes = 0;
     for (const std::string& item : items)
-        bytes += item.size() + 1;
+        bytes += (item.size() + 1) * sizeof(wchar_t); // at most one UTF-16 unit per byte
     // One allocation for all items instead of one per add.
-    SendMessageA(list->Hwnd, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
+    SendMessageW(list->Hwnd, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
     list->PendingItems = std::move(items);
     list->NextItem = 0;
     AddChunk(*list); // the first screenful at once, the rest from the loop

@@ -56,7 +56,7 @@ LRESULT CALLBACK HiddenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         return 0;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 class TWin32Loop final : public keel::TMessageLoop {
@@ -64,7 +64,7 @@ public:
     void Run() override
     {
         MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
             Dispatch(msg);
     }
 
@@ -73,7 +73,7 @@ public:
         // One pass over what is queued now; a bound keeps a flood of new
         // messages (timers, repaints) from turning the pass into a loop.
         MSG msg;
-        for (int n = 0; n < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+        for (int n = 0; n < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam)); // Run must still see it
                 return;
@@ -92,10 +92,10 @@ public:
             Calls.push_back(std::move(call));
         }
         if (wake)
-            PostMessageA(HiddenWindow(), MsgRunCalls, 0, 0);
+            PostMessageW(HiddenWindow(), MsgRunCalls, 0, 0);
     }
 
-    void Quit() override { PostMessageA(HiddenWindow(), MsgQuit, 0, 0); }
+    void Quit() override { PostMessageW(HiddenWindow(), MsgQuit, 0, 0); }
 
 private:
     static void Dispatch(MSG& msg)
@@ -103,7 +103,7 @@ private:
         if (HandleWindowKey(msg))
             return;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
 };
 
@@ -113,12 +113,12 @@ HWND HiddenWindow()
 {
     // Made by the backend's constructor on the window thread; read-only afterwards.
     static HWND hidden = [] {
-        WNDCLASSA wc{};
+        WNDCLASSW wc{};
         wc.lpfnWndProc = HiddenProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "QuillonHidden";
-        RegisterClassA(&wc);
-        return CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QuillonHidden";
+        RegisterClassW(&wc);
+        return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     }();
     return hidden;
 }

@@ -1,8 +1,11 @@
 // What the Win32 control families share: the native record behind a ui::THandle,
 // the one HWND-to-control map, fonts, and each family's create and notify calls.
-// Only runtime/win32 includes this header (and with it <windows.h>).
+// Only runtime/win32 includes this header (and with it <windows.h>). Every call is
+// a wide one: the core's UTF-8 becomes UTF-16 here (keel::WideText, bytes that are
+// no UTF-8 shown as U+FFFD) and what the user typed comes back as UTF-8 (keel::Utf8).
 #pragma once
 #include "elements/Backend.h"
+#include "keel/WideText.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -86,6 +89,7 @@ bool HandleWindowKey(const MSG& msg);
 // The window thread's hidden window (MessageLoop.cpp): posted calls, quit, timers.
 HWND HiddenWindow();
 
-std::wstring WideFromUtf8(std::string_view text);
+using keel::Utf8;
+using keel::WideText;
 
 } // namespace ui

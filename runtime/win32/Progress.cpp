@@ -7,38 +7,38 @@ namespace ui {
 HWND CreateProgressBar(const TControlDesc& desc, HWND parent)
 {
     const TRect& b = desc.Bounds;
-    return CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, b.Left, b.Top, b.Width, b.Height,
-                           parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, b.Left, b.Top, b.Width,
+                           b.Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void TWin32Backend::SetProgressRange(THandle bar, int32_t max)
 {
-    SendMessageA(bar->Hwnd, PBM_SETRANGE32, 0, max);
+    SendMessageW(bar->Hwnd, PBM_SETRANGE32, 0, max);
 }
 
 void TWin32Backend::SetProgressPosition(THandle bar, int32_t position)
 {
-    SendMessageA(bar->Hwnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    SendMessageW(bar->Hwnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void TWin32Backend::SetProgressMarquee(THandle bar, bool moving)
 {
     HWND hwnd = bar->Hwnd;
-    const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     if (moving) {
         // The marquee needs PBS_MARQUEE set before PBM_SETMARQUEE starts it, and the
         // common controls 6 that the program's manifest asks for.
-        SetWindowLongPtrA(hwnd, GWL_STYLE, style | PBS_MARQUEE);
-        SendMessageA(hwnd, PBM_SETMARQUEE, TRUE, 30);
+        SetWindowLongPtrW(hwnd, GWL_STYLE, style | PBS_MARQUEE);
+        SendMessageW(hwnd, PBM_SETMARQUEE, TRUE, 30);
         return;
     }
-    SendMessageA(hwnd, PBM_SETMARQUEE, FALSE, 0);
-    const auto range = static_cast<int32_t>(SendMessageA(hwnd, PBM_GETRANGE, FALSE, 0));
-    const auto position = SendMessageA(hwnd, PBM_GETPOS, 0, 0);
-    SetWindowLongPtrA(hwnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+    SendMessageW(hwnd, PBM_SETMARQUEE, FALSE, 0);
+    const auto range = static_cast<int32_t>(SendMessageW(hwnd, PBM_GETRANGE, FALSE, 0));
+    const auto position = SendMessageW(hwnd, PBM_GETPOS, 0, 0);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
     // Back in the normal style the bar shows its range and position only once they are set again.
-    SendMessageA(hwnd, PBM_SETRANGE32, 0, range);
-    SendMessageA(hwnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    SendMessageW(hwnd, PBM_SETRANGE32, 0, range);
+    SendMessageW(hwnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 } // namespace ui

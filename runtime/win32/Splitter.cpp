@@ -7,16 +7,16 @@ namespace ui {
 
 namespace {
 
-constexpr char SplitterClass[] = "QuillonSplitter";
+constexpr wchar_t SplitterClass[] = L"QuillonSplitter";
 
 LRESULT CALLBACK SplitterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TNativeControl* self = FindControl(hwnd);
     if (self == nullptr)
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_SETCURSOR:
-        SetCursor(LoadCursor(nullptr, self->Vertical ? IDC_SIZEWE : IDC_SIZENS));
+        SetCursor(LoadCursorW(nullptr, self->Vertical ? IDC_SIZEWE : IDC_SIZENS));
         return TRUE;
     case WM_LBUTTONDOWN:
         // Screen coordinates: the bar itself moves under the pointer while dragged.
@@ -38,7 +38,7 @@ LRESULT CALLBACK SplitterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             ReleaseCapture();
         return 0;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 } // namespace
@@ -46,18 +46,18 @@ LRESULT CALLBACK SplitterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 HWND CreateSplitter(TNativeControl& control, const TControlDesc& desc, HWND parent)
 {
     static const bool registered = [] {
-        WNDCLASSA wc{};
+        WNDCLASSW wc{};
         wc.lpfnWndProc = SplitterProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hInstance = GetModuleHandleW(nullptr);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.lpszClassName = SplitterClass;
-        return RegisterClassA(&wc) != 0;
+        return RegisterClassW(&wc) != 0;
     }();
     (void)registered;
     control.Vertical = desc.Vertical;
     const TRect& b = desc.Bounds;
-    HWND hwnd = CreateWindowExA(0, SplitterClass, "", WS_CHILD | WS_VISIBLE, b.Left, b.Top, b.Width, b.Height, parent,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND hwnd = CreateWindowExW(0, SplitterClass, L"", WS_CHILD | WS_VISIBLE, b.Left, b.Top, b.Width, b.Height, parent,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
     return hwnd;
 }
 

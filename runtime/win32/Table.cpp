@@ -26,14 +26,15 @@ const std::string* Cell(const TTableState& table, int row, int column)
     return static_cast<size_t>(column) < cells.size() ? &cells[static_cast<size_t>(column)] : nullptr;
 }
 
-void CopyText(const std::string* text, char* out, int capacity)
+void CopyText(const std::string* text, wchar_t* out, int capacity)
 {
     if (out == nullptr || capacity <= 0)
         return;
-    const size_t n = text == nullptr ? 0 : std::min(text->size(), static_cast<size_t>(capacity - 1));
+    const std::wstring wide = text == nullptr ? std::wstring() : WideText(*text);
+    const size_t n = std::min(wide.size(), static_cast<size_t>(capacity - 1));
     if (n > 0)
-        std::memcpy(out, text->data(), n);
-    out[n] = '\0';
+        std::memcpy(out, wide.data(), n * sizeof(wchar_t));
+    out[n] = L'\0';
 }
 
 void SyncRowCount(TNativeControl& table)
@@ -42,7 +43,7 @@ void SyncRowCount(TNativeControl& table)
     state.SyncPending = false;
     KillTimer(table.Hwnd, SyncTimer);
     // Keeps the scroll position and repaints only what the new rows change.
-    SendMessageA(table.Hwnd, LVM_SETITEMCOUNT, state.Rows.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SendMessageW(table.Hwnd, LVM_SETITEMCOUNT, state.Rows.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
@@ -78,24 +79,24 @@ HWND CreateTable(TNativeControl& control, const TControlDesc& desc, HWND parent)
     const TRect& b = desc.Bounds;
     const DWORD style =
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-    HWND hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", style, b.Left, b.Top, b.Width, b.Height, parent,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, b.Left, b.Top, b.Width, b.Height, parent,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
     const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_FLATSB | LVS_EX_INFOTIP | LVS_EX_DOUBLEBUFFER;
-    SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     SetWindowSubclass(hwnd, TableProc, 0, reinterpret_cast<DWORD_PTR>(&control));
     return hwnd;
 }
 
 void TWin32Backend::AddColumn(THandle table, std::string_view name, int width)
 {
-    std::string text(name);
-    LVCOLUMNA column{};
+    std::wstring text = WideText(name);
+    LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
     column.cx = width;
     column.pszText = text.data();
     column.iSubItem = table->Table->Columns;
-    SendMessageA(table->Hwnd, LVM_INSERTCOLUMNA, static_cast<WPARAM>(table->Table->Columns),
+    SendMessageW(table->Hwnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(table->Table->Columns),
                  reinterpret_cast<LPARAM>(&column));
     ++table->Table->Columns;
 }
@@ -116,22 +117,22 @@ void TWin32Backend::ClearRows(THandle table)
     EndRowEdit(*table, false);
     table->Table->Rows.clear();
     // At once: the list view must never ask for a row that is gone.
-    SendMessageA(table->Hwnd, LVM_SETITEMCOUNT, 0, 0);
+    SendMessageW(table->Hwnd, LVM_SETITEMCOUNT, 0, 0);
 }
 
 LRESULT OnTableNotify(TNativeControl& table, NMHDR* header)
 {
     TTableState& state = *table.Table;
     switch (header->code) {
-    case LVN_GETDISPINFOA: {
-        LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+    case LVN_GETDISPINFOW: {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
         if (item.mask & LVIF_TEXT)
             CopyText(Cell(state, item.iItem, item.iSubItem), item.pszText, item.cchTextMax);
         return 0;
     }
-    case LVN_GETINFOTIPA: {
+    case LVN_GETINFOTIPW: {
         // The tip shows the whole row: the cells that a narrow column cuts off.
-        auto* tip = reinterpret_cast<NMLVGETINFOTIPA*>(header);
+        auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
         std::string text;
         for (int c = 0; c < state.Columns; ++c)
             if (const std::string* cell = Cell(state, tip->iItem, c))

@@ -20,7 +20,7 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYDOWN:
         if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
             // Posted: the editor must not destroy itself inside its own message.
-            PostMessageA(table.Hwnd, MsgEndEdit, wParam == VK_RETURN, 0);
+            PostMessageW(table.Hwnd, MsgEndEdit, wParam == VK_RETURN, 0);
             return 0;
         }
         if (wParam == VK_TAB) {
@@ -28,7 +28,7 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             const auto n = static_cast<ptrdiff_t>(state.Editors.size());
             const ptrdiff_t next = (at + (GetKeyState(VK_SHIFT) < 0 ? n - 1 : 1)) % n;
             SetFocus(state.Editors[static_cast<size_t>(next)]);
-            SendMessageA(state.Editors[static_cast<size_t>(next)], EM_SETSEL, 0, -1);
+            SendMessageW(state.Editors[static_cast<size_t>(next)], EM_SETSEL, 0, -1);
             return 0;
         }
         break;
@@ -39,7 +39,7 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KILLFOCUS: {
         const auto to = reinterpret_cast<HWND>(wParam);
         if (!state.Ending && std::find(state.Editors.begin(), state.Editors.end(), to) == state.Editors.end())
-            PostMessageA(table.Hwnd, MsgEndEdit, TRUE, 0); // a click elsewhere keeps the texts
+            PostMessageW(table.Hwnd, MsgEndEdit, TRUE, 0); // a click elsewhere keeps the texts
         break;
     }
     case WM_NCDESTROY:
@@ -54,29 +54,29 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 void BeginRowEdit(TNativeControl& table)
 {
     TTableState& state = *table.Table;
-    const int row = static_cast<int>(SendMessageA(table.Hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const int row = static_cast<int>(SendMessageW(table.Hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     if (!state.Editors.empty() || row < 0 || static_cast<size_t>(row) >= state.Rows.size())
         return;
-    SendMessageA(table.Hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    SendMessageW(table.Hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
     state.EditedRow = row;
     const std::vector<std::string>& cells = state.Rows[static_cast<size_t>(row)];
-    const auto font = static_cast<WPARAM>(SendMessageA(table.Hwnd, WM_GETFONT, 0, 0));
+    const auto font = static_cast<WPARAM>(SendMessageW(table.Hwnd, WM_GETFONT, 0, 0));
     for (int c = 0; c < state.Columns; ++c) {
         RECT r{};
         r.top = c;
         r.left = LVIR_LABEL; // the cell's text area (for column 0 too, without the icon space)
-        SendMessageA(table.Hwnd, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        SendMessageW(table.Hwnd, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
         const std::string text = static_cast<size_t>(c) < cells.size() ? cells[static_cast<size_t>(c)] : "";
-        HWND editor = CreateWindowExA(0, "EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                      r.left, r.top, r.right - r.left, r.bottom - r.top, table.Hwnd, nullptr,
-                                      GetModuleHandleA(nullptr), nullptr);
-        SendMessageA(editor, WM_SETFONT, font, FALSE);
+        HWND editor = CreateWindowExW(
+            0, L"EDIT", WideText(text).c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left, r.top,
+            r.right - r.left, r.bottom - r.top, table.Hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(editor, WM_SETFONT, font, FALSE);
         SetWindowSubclass(editor, EditorProc, 0, reinterpret_cast<DWORD_PTR>(&table));
         state.Editors.push_back(editor);
     }
     if (!state.Editors.empty()) {
         SetFocus(state.Editors.front());
-        SendMessageA(state.Editors.front(), EM_SETSEL, 0, -1);
+        SendMessageW(state.Editors.front(), EM_SETSEL, 0, -1);
     }
 }
 
@@ -96,7 +96,7 @@ void EndRowEdit(TNativeControl& table, bool keep)
     for (HWND editor : state.Editors)
         DestroyWindow(editor);
     state.Editors.clear();
-    SendMessageA(table.Hwnd, LVM_REDRAWITEMS, static_cast<WPARAM>(state.EditedRow), state.EditedRow);
+    SendMessageW(table.Hwnd, LVM_REDRAWITEMS, static_cast<WPARAM>(state.EditedRow), state.EditedRow);
     state.EditedRow = -1;
     if (hadFocus)
         SetFocus(table.Hwnd);

@@ -6,11 +6,11 @@ namespace ui {
 
 namespace {
 
-HWND Make(DWORD exStyle, const char* className, const TControlDesc& desc, DWORD style, HWND parent)
+HWND Make(DWORD exStyle, const wchar_t* className, const TControlDesc& desc, DWORD style, HWND parent)
 {
     const TRect& b = desc.Bounds;
-    return CreateWindowExA(exStyle, className, desc.Text.c_str(), WS_CHILD | WS_VISIBLE | style, b.Left, b.Top, b.Width,
-                           b.Height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExW(exStyle, className, WideText(desc.Text).c_str(), WS_CHILD | WS_VISIBLE | style, b.Left,
+                           b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 // Windows' edit box breaks lines only at CR LF; a lone LF would join lines.
@@ -46,7 +46,7 @@ HWND CreateTextBox(const TControlDesc& desc, HWND parent)
 {
     DWORD style = WS_TABSTOP | (desc.ReadOnly ? ES_READONLY : 0);
     if (desc.Kind == TControlKind::Edit)
-        return Make(WS_EX_CLIENTEDGE, "EDIT", desc, style | ES_AUTOHSCROLL, parent);
+        return Make(WS_EX_CLIENTEDGE, L"EDIT", desc, style | ES_AUTOHSCROLL, parent);
     style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL;
     if (desc.ScrollBars & 1)
         style |= WS_HSCROLL | ES_AUTOHSCROLL; // a horizontal scroll bar means no wrapping
@@ -54,10 +54,10 @@ HWND CreateTextBox(const TControlDesc& desc, HWND parent)
         style |= WS_VSCROLL;
     TControlDesc empty = desc;
     empty.Text.clear();
-    HWND hwnd = Make(WS_EX_CLIENTEDGE, "EDIT", empty, style, parent);
+    HWND hwnd = Make(WS_EX_CLIENTEDGE, L"EDIT", empty, style, parent);
     // A multi-line box holds about 32 K characters unless told otherwise.
-    SendMessageA(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-    SetWindowTextA(hwnd, WithCrLf(desc.Text).c_str());
+    SendMessageW(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    SetWindowTextW(hwnd, WideText(WithCrLf(desc.Text)).c_str());
     if (desc.ReadOnly)
         SetWindowSubclass(hwnd, ReadOnlyMemoProc, 0, 0);
     return hwnd;
@@ -69,39 +69,39 @@ void SetTextBoxText(TNativeControl& box, std::string_view text)
     if (box.Kind == TControlKind::Edit) {
         // Keep the start of the caret or selection where it was.
         DWORD start = 0;
-        SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-        SetWindowTextA(hwnd, std::string(text).c_str()); // EN_CHANGE: Change
-        SendMessageA(hwnd, EM_SETSEL, start, start);
+        SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+        SetWindowTextW(hwnd, WideText(text).c_str()); // EN_CHANGE: Change
+        SendMessageW(hwnd, EM_SETSEL, start, start);
         return;
     }
-    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0); // one repaint for the whole new text
-    SetWindowTextA(hwnd, WithCrLf(text).c_str());
-    SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0); // one repaint for the whole new text
+    SetWindowTextW(hwnd, WideText(WithCrLf(text)).c_str());
+    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 std::string WindowText(HWND hwnd)
 {
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
-    return text;
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return Utf8(text);
 }
 
 HWND CreateButton(const TControlDesc& desc, HWND parent)
 {
-    return Make(0, "BUTTON", desc, WS_TABSTOP | BS_PUSHBUTTON, parent);
+    return Make(0, L"BUTTON", desc, WS_TABSTOP | BS_PUSHBUTTON, parent);
 }
 
 HWND CreateStatusBar(const TControlDesc& desc, HWND parent)
 {
     // It sizes itself along the parent's bottom edge (CCS_BOTTOM) whenever the
     // parent passes on its WM_SIZE.
-    return Make(0, STATUSCLASSNAMEA, desc, CCS_BOTTOM | (desc.SizeGrip ? SBARS_SIZEGRIP : 0), parent);
+    return Make(0, STATUSCLASSNAMEW, desc, CCS_BOTTOM | (desc.SizeGrip ? SBARS_SIZEGRIP : 0), parent);
 }
 
 void SetStatusText(TNativeControl& bar, std::string_view text)
 {
-    SendMessageA(bar.Hwnd, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(std::string(text).c_str()));
+    SendMessageW(bar.Hwnd, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(WideText(text).c_str()));
 }
 
 void OnCommand(TNativeControl& child, WORD code)
@@ -118,7 +118,7 @@ void OnCommand(TNativeControl& child, WORD code)
         break;
     case TControlKind::ListBox:
         if (code == LBN_SELCHANGE)
-            child.Events.Select(static_cast<int32_t>(SendMessageA(child.Hwnd, LB_GETCURSEL, 0, 0)));
+            child.Events.Select(static_cast<int32_t>(SendMessageW(child.Hwnd, LB_GETCURSEL, 0, 0)));
         break;
     default:
         break;

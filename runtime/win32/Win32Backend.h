@@ -1,5 +1,5 @@
-// The Win32 backend: the program's window system on Windows, over the ...A calls
-// (texts stay ANSI bytes). Make it on the thread that will run the windows (the
+// The Win32 backend: the program's window system on Windows, over the wide calls
+// (the core's UTF-8 texts become UTF-16 at this edge). Make it on the thread that will run the windows (the
 // window thread), install it with ui::SetBackend and keep it alive until the last
 // window element is gone. No Windows header leaks out of runtime/win32.
 #pragma once
@@ -37,6 +37,7 @@ public:
     bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) override;
     void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
     void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) override;
+    bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) override;
 
 private:
     bool ComReady = false; // this thread's COM was started here and ends here

@@ -16,6 +16,13 @@
 //   drive cancel EXE FOLDER  Cancel and Escape during the extraction of FOLDER\big.zip (one
 //                            entry of 2,000 MiB), Escape in a row's edit boxes, and the
 //                            window closed inside the entry
+//   drive unicode EXE FOLDER FOLDER\Архив Ελληνικά 中文\пример.zip (entries with UTF-8 names,
+//                            each holding "text of " and its name) opens through the open
+//                            dialog, list and table show the names, each entry's text shows,
+//                            and UnZipAll writes them below FOLDER\Выход 出力
+//   drive password EXE FOLDER password_check.exe: the dialog masks, shows and masks again,
+//                            Enter answers OK with what was typed, Escape cancels; the
+//                            answers land in FOLDER\password.txt
 //   drive bench EXE ZIP      listing time of ZIP and the window's longest answer time
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
@@ -23,11 +30,13 @@
 #include "Remote.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -92,19 +101,19 @@ std::vector<std::string> Lines(const std::string& path)
 // The files below folder, as paths relative to it.
 void FilesBelow(const std::string& folder, const std::string& relative, std::vector<std::string>& files)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\" + relative + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(folder + "\\" + relative + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Narrow(found.cFileName);
         if (name == "." || name == "..")
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             FilesBelow(folder, relative + name + "\\", files);
         else
             files.push_back(relative + name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -133,9 +142,9 @@ int ViewScenario(const std::string& exe, const std::string& folder)
     TProgram program(exe, "");
     TBrowser b = Find(program.WaitWindow(MainCaption));
 
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    const std::wstring fallback = Wide(std::string(temp) + "UnZIPTMP");
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring fallback = std::wstring(temp) + L"UnZIPTMP";
     Expect(WaitFor([&] { return Text(b.DestBox) == fallback; }, 5000),
            "the destination box shows the temporary folder + UnZIPTMP");
 
@@ -446,7 +455,7 @@ long long BytesBelow(const std::string& folder)
     long long total = 0;
     for (const std::string& name : files) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (GetFileAttributesExA((folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
+        if (GetFileAttributesExW(Wide(folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
             total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return total;
@@ -614,12 +623,166 @@ int ShotScenario(const std::string& exe, const std::string& zip)
     return program.WaitExit() == 0 ? 0 : 1;
 }
 
+// The folder and the names of the archive with UTF-8 names (made by tests/wine/run.sh).
+const std::wstring UnicodeFolder = L"\u0410\u0440\u0445\u0438\u0432 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
+                                   L"\u4e2d\u6587";                              // Архив Ελληνικά 中文
+const std::wstring UnicodeArchive = L"\u043f\u0440\u0438\u043c\u0435\u0440.zip"; // пример.zip
+const std::wstring UnicodeOut = L"\u0412\u044b\u0445\u043e\u0434 \u51fa\u529b";  // Выход 出力
+const std::vector<std::wstring> UnicodeNames = {
+    L"\u20ac_for_Dollar.txt",                                        // €_for_Dollar.txt
+    L"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.txt",         // Ελληνικά.txt
+    L"\u65e5\u672c\u8a9e.txt",                                       // 日本語.txt
+    L"\u043f\u0430\u043f\u043a\u0430\\\u0444\u0430\u0439\u043b.txt", // папка\файл.txt
+};
+
+// A whole file read through the wide calls (the name may be any Unicode).
+std::optional<std::string> ReadWide(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string Utf8Of(const std::wstring& text)
+{
+    std::string out(text.size() * 3, '\0');
+    out.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                       out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+    return out;
+}
+
+int UnicodeScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    const std::wstring archive = Wide(folder) + L"\\" + UnicodeFolder + L"\\" + UnicodeArchive;
+    Press(ChildWithText(b.Main, "Button", L"Load ZIP archive"));
+    HWND dialog = program.WaitWindow("Open Dialog", "#32770");
+    HWND name = GetDlgItem(dialog, 0x47c);
+    if (name == nullptr)
+        name = GetDlgItem(dialog, 0x480);
+    Expect(name != nullptr, "the open dialog has a file name box");
+    SetText(name, archive);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    WaitListed(b);
+    Expect(Text(b.PathBox) == archive, "the path box shows the archive's Cyrillic, Greek and CJK path");
+    Expect(Text(b.Status).find(UnicodeArchive) != std::wstring::npos, "the status bar names the archive");
+    const int rows = int(UnicodeNames.size());
+    Expect(WaitFor([&] { return Count(b.List) == rows && Count(b.Table) == rows; }, 2000),
+           "one list item and one table row per entry");
+    for (int k = 0; k < rows; ++k)
+        Expect(ListBoxItem(b.List, k) == UnicodeNames[size_t(k)] &&
+                   Cell(program.Process(), b.Table, k, 4) == UnicodeNames[size_t(k)],
+               "list item and table name " + std::to_string(k) + " are the entry's UTF-8 name");
+    for (int k = 0; k < rows; ++k) {
+        Key(b.List, VK_DOWN);
+        const std::wstring expected = L"text of " + UnicodeNames[size_t(k)];
+        Expect(WaitFor([&] { return Text(b.Memo) == expected; }, 5000),
+               "the text pane shows entry " + std::to_string(k) + "'s UTF-8 text");
+    }
+    Screenshot(folder, "unzipview-unicode", b.Main);
+
+    const std::wstring out = Wide(folder) + L"\\" + UnicodeOut;
+    SetText(b.DestBox, out);
+    Press(ChildWithText(b.Main, "Button", L"UnZipAll to folder"));
+    auto allWritten = [&] {
+        for (const std::wstring& entry : UnicodeNames)
+            if (ReadWide(out + L"\\" + entry) != Utf8Of(L"text of " + entry))
+                return false;
+        return true;
+    };
+    Expect(WaitFor(allWritten, 30000), "every entry is written under its own name below the Cyrillic and CJK folder");
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += Digits[c >> 4];
+        out += Digits[c & 15];
+    }
+    return out;
+}
+
+HWND PasswordEntry(HWND dialog)
+{
+    const std::vector<HWND> edits = Children(dialog, "Edit");
+    Expect(edits.size() == 1, "the dialog has one entry");
+    return edits[0];
+}
+
+int PasswordScenario(const std::string& exe, const std::string& folder)
+{
+    const std::string answers = folder + "\\password.txt";
+    DeleteFileW(Wide(answers).c_str());
+    TProgram program(exe, "\"" + answers + "\"");
+    const std::wstring typed = L"\u041f\u0430\u0440\u043e\u043b\u044c 1\u20ac"; // Пароль 1€
+
+    HWND dialog = program.WaitWindow("Encrypted entry", "#32770");
+    HWND entry = PasswordEntry(dialog);
+    Expect(ChildWithText(dialog, "Static",
+                         L"Password for \u0441\u0435\u043a\u0440\u0435\u0442.txt in \u6587\u6863.zip:") != nullptr,
+           "the prompt names the entry and the archive");
+    Expect((GetWindowLongW(entry, GWL_STYLE) & ES_PASSWORD) != 0 && FocusOf(dialog) == entry,
+           "the entry is a password box and has the focus");
+    const auto dot = SendMessageW(entry, EM_GETPASSWORDCHAR, 0, 0);
+    Expect(dot != 0, "the entry shows dots");
+    for (const wchar_t c : typed)
+        SendMessageW(entry, WM_CHAR, c, 1);
+    Screenshot(folder, "password-masked", dialog);
+    HWND show = ChildWithText(dialog, "Button", L"&Show password");
+    Press(show);
+    Expect(WaitFor([&] { return SendMessageW(entry, EM_GETPASSWORDCHAR, 0, 0) == 0; }, 5000),
+           "\"Show password\" shows the text");
+    Screenshot(folder, "password-shown", dialog);
+    Press(show);
+    Expect(WaitFor([&] { return SendMessageW(entry, EM_GETPASSWORDCHAR, 0, 0) == dot; }, 5000),
+           "unticking it shows dots again");
+    // Enter in the entry: the dialog manager presses the default button, OK.
+    PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC0000001);
+    Expect(WaitFor([&] { return !IsWindow(dialog); }, 5000), "Enter closes the dialog");
+
+    dialog = program.WaitWindow("Encrypted entry", "#32770");
+    entry = PasswordEntry(dialog);
+    SendMessageW(entry, WM_CHAR, L'x', 1);
+    PostMessageW(entry, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(entry, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    Expect(program.WaitExit() == 0, "Escape closes the second dialog and the program ends");
+    const std::vector<std::string> got = Lines(answers);
+    const std::vector<std::string> expected = {"password " + Hex(Utf8Of(typed)), "cancelled"};
+    Expect(got == expected, "OK sent the typed text as UTF-8, Escape sent cancel (got: " +
+                                (got.empty() ? std::string("nothing") : got[0]) + ")");
+    return 0;
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
+    // The arguments as UTF-8, whatever the ANSI code page.
+    int argc = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    const std::vector<std::string>& argv = arguments;
     if (argc != 4) {
-        std::printf("usage: drive view|dialog|drop|cancel|info|demo|close|second|bench|shot EXE FOLDER-or-ZIP\n");
+        std::printf("usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|bench|shot EXE "
+                    "FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -639,6 +802,10 @@ int main(int argc, char** argv)
         return CloseScenario(argv[2], argv[3]);
     if (mode == "second")
         return SecondScenario(argv[2], argv[3]);
+    if (mode == "unicode")
+        return UnicodeScenario(argv[2], argv[3]);
+    if (mode == "password")
+        return PasswordScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
     if (mode == "shot")

@@ -27,24 +27,25 @@ std::wstring Wide(const std::string& text)
 {
     std::wstring out(text.size(), L'\0');
     out.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), int(out.size()))));
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), int(out.size()))));
     return out;
 }
 
 std::string Narrow(const std::wstring& text)
 {
-    std::string out(text.size() * 2, '\0');
-    out.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+    std::string out(text.size() * 3, '\0');
+    out.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                                        out.data(), int(out.size()), nullptr, nullptr)));
     return out;
 }
 
 TProgram::TProgram(const std::string& exe, const std::string& arguments)
 {
-    std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-    STARTUPINFOA startup{};
+    const std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+    std::wstring wide = Wide(command);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &Info))
+    if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &Info))
         Fail("cannot start " + command);
     WaitForInputIdle(Info.hProcess, 20000);
 }
@@ -71,11 +72,11 @@ BOOL CALLBACK MatchTopLevel(HWND hwnd, LPARAM data)
     auto& search = *reinterpret_cast<TSearch*>(data);
     DWORD owner = 0;
     GetWindowThreadProcessId(hwnd, &owner);
-    char caption[256] = {}, name[64] = {};
-    GetWindowTextA(hwnd, caption, sizeof caption);
-    GetClassNameA(hwnd, name, sizeof name);
-    if (owner == search.Process && IsWindowVisible(hwnd) && lstrcmpA(caption, search.Caption) == 0 &&
-        (search.ClassName == nullptr || lstrcmpiA(name, search.ClassName) == 0)) {
+    wchar_t caption[256] = {}, name[64] = {};
+    GetWindowTextW(hwnd, caption, 256);
+    GetClassNameW(hwnd, name, 64);
+    if (owner == search.Process && IsWindowVisible(hwnd) && caption == Wide(search.Caption) &&
+        (search.ClassName == nullptr || lstrcmpiW(name, Wide(search.ClassName).c_str()) == 0)) {
         search.Found = hwnd;
         return FALSE;
     }
@@ -90,9 +91,9 @@ struct TChildren {
 BOOL CALLBACK MatchChild(HWND hwnd, LPARAM data)
 {
     auto& search = *reinterpret_cast<TChildren*>(data);
-    char name[64] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    if (lstrcmpiA(name, search.ClassName) == 0)
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (lstrcmpiW(name, Wide(search.ClassName).c_str()) == 0)
         search.Found.push_back(hwnd);
     return TRUE;
 }
@@ -166,9 +167,9 @@ std::wstring ListBoxItem(HWND list, int index)
 
 int Count(HWND control)
 {
-    char name[64] = {};
-    GetClassNameA(control, name, sizeof name);
-    const UINT message = lstrcmpiA(name, "ListBox") == 0 ? LB_GETCOUNT : LVM_GETITEMCOUNT;
+    wchar_t name[64] = {};
+    GetClassNameW(control, name, 64);
+    const UINT message = lstrcmpiW(name, L"ListBox") == 0 ? LB_GETCOUNT : LVM_GETITEMCOUNT;
     return static_cast<int>(SendMessageW(control, message, 0, 0));
 }
 
@@ -221,7 +222,8 @@ void Screenshot(const std::string& folder, const std::string& name, HWND window)
     Sleep(300); // the last repaints land first
     // the part of the screen to keep, as ImageMagick's geometry WxH+X+Y
     std::ofstream(request) << r.right - r.left << 'x' << r.bottom - r.top << '+' << r.left << '+' << r.top << '\n';
-    const bool taken = WaitFor([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 15000);
+    const bool taken =
+        WaitFor([&] { return GetFileAttributesW(Wide(done).c_str()) != INVALID_FILE_ATTRIBUTES; }, 15000);
     std::printf("%s screenshot %s.png\n", taken ? "    " : "note", name.c_str());
 }
 
@@ -229,9 +231,10 @@ void DropFile(const std::string& folder, const std::string& linuxPath, POINT to)
 {
     const std::string request = folder + "/drop.drag";
     const std::string done = folder + "/drop.done";
-    DeleteFileA(done.c_str());
+    DeleteFileW(Wide(done).c_str());
     std::ofstream(request) << linuxPath << '\n' << to.x << ' ' << to.y << '\n';
-    const bool taken = WaitFor([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
+    const bool taken =
+        WaitFor([&] { return GetFileAttributesW(Wide(done).c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
     Expect(taken, "the script dragged " + linuxPath);
 }
 

@@ -1,6 +1,7 @@
 // What the automation needs to work another program's windows the way a user
 // would, through window messages: start it, find its windows and controls, read
-// their texts (the wide calls: texts cross processes intact only that way), read
+// their texts (the wide calls: texts cross processes intact only that way; our own
+// strings are UTF-8), read
 // list view cells through the other process's memory, and ask for screenshots.
 #pragma once
 #ifndef NOMINMAX

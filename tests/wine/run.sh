@@ -76,6 +76,17 @@ seq 1 300 | sed 's/$/ items on the list/' >"$work/second-src/notes/more/list.txt
 find "$work/second-src" -type f -exec touch -d '2024-02-29 13:05:08' {} +
 (cd "$work/second-src" && zip -q -D ../second.zip hello.txt notes/today.txt notes/more/list.txt)
 zipinfo -1 "$work/second.zip" | sed 's#/#\\#g' >"$work/second-names.txt"
+# An archive in a folder named in Cyrillic, Greek and CJK whose entries have UTF-8
+# names (zipfile marks a non-ASCII name UTF-8, flag bit 11); each holds "text of "
+# and its name.
+unicode_dir="$work/Архив Ελληνικά 中文"
+mkdir -p "$unicode_dir"
+python3 - "$unicode_dir/пример.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name in ("€_for_Dollar.txt", "Ελληνικά.txt", "日本語.txt", "папка/файл.txt"):
+        z.writestr(name, "text of " + name.replace("/", "\\"))
+PY
 
 # One archive per compression method and writer, of the same files: text, noise,
 # a long run, an empty file, nested folders. 7-Zip and Python's zipfile write
@@ -151,6 +162,24 @@ echo "== unzipview closed during an extraction"
 run_wine "$bin/drive.exe" close "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: a second archive replaces the large one"
 run_wine "$bin/drive.exe" second "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: an archive and entries named in Cyrillic, Greek and CJK"
+run_wine "$bin/drive.exe" unicode "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== quillon.exe: the same archive on the command line"
+# wine reads the command line in the locale's encoding: UTF-8 here.
+quillon_listed=$(LC_ALL=C.UTF-8 timeout 300 "$WINE" "$bin/quillon.exe" list "$(winpath "$unicode_dir/пример.zip")" | tr -d '\r' | cut -f3)
+for name in '€_for_Dollar.txt' 'Ελληνικά.txt' '日本語.txt' 'папка\файл.txt'; do
+    grep -qxF -- "$name" <<<"$quillon_listed" || { echo "quillon list does not print $name:"; echo "$quillon_listed"; exit 1; }
+done
+echo "ok   quillon list prints the UTF-8 names"
+LC_ALL=C.UTF-8 timeout 300 "$WINE" "$bin/quillon.exe" extract -q "$(winpath "$unicode_dir/пример.zip")" \
+    "$(winpath "$unicode_dir/извлечено 抽出")"
+for name in '€_for_Dollar.txt' 'Ελληνικά.txt' '日本語.txt' 'папка/файл.txt'; do
+    [ "$(cat "$unicode_dir/извлечено 抽出/$name")" = "text of ${name//\//\\}" ] ||
+        { echo "quillon extract did not write $name"; ls -R "$unicode_dir"; exit 1; }
+done
+echo "ok   quillon extract writes every entry under its name below a Cyrillic and CJK folder"
+echo "== the password dialog"
+run_wine "$bin/drive.exe" password "$(winpath "$bin/password_check.exe")" "$(winpath "$work")"
 echo "== unzipview /ih"
 run_wine "$bin/drive.exe" info "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipdemo end to end"

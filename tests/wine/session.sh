@@ -25,6 +25,14 @@ wine_session()
     # every window it hides (each closing dialog). Unmanaged windows spare that
     # wait, and wine draws their frames itself, as Windows does.
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+    # Names in Chinese or Japanese need a font with their characters: the dialog and
+    # control fonts borrow missing characters from WenQuanYi Micro Hei
+    # (fonts-wqy-microhei), as Windows' own font linking borrows them from its CJK fonts.
+    local face
+    for face in "MS Sans Serif" "Microsoft Sans Serif" "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
+        "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+            /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
+    done
     "${WINESERVER:-/usr/lib/wine/wineserver}" -w 2>/dev/null || true
 }
 

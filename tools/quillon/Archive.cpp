@@ -3,6 +3,7 @@
 
 #include "Console.h"
 #include "KeelUnzip.h"
+#include "keel/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,10 +16,10 @@ namespace {
 std::string OpenFailureReason(const std::string& path)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    if (std::filesystem::is_directory(keel::FileSystemPath(path), ec))
         return "Is a directory";
     errno = 0;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = keel::OpenCFile(path, "rb");
     const int error = errno;
     if (file != nullptr) {
         std::fclose(file);

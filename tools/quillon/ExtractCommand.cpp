@@ -12,6 +12,7 @@
 #include "Password.h"
 #include "Pattern.h"
 #include "Progress.h"
+#include "keel/FileSystem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,7 +98,7 @@ int RunExtract(const TArgs& args)
         return ExitFailed;
     const std::string& folder = args.Operands[1];
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(keel::FileSystemPath(folder), ec);
 
     TEntryFilter filter({args.Operands.begin() + 2, args.Operands.end()});
     std::vector<const TZipEntry*> picked;

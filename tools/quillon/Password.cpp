@@ -6,6 +6,7 @@
 #include "Extractor.h"
 #include "Progress.h"
 #include "ZipCrypto.h"
+#include "keel/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 // The first line of a file, without its line end; false when it cannot be read.
 bool ReadFirstLine(const std::string& path, std::string& line, int& error)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = keel::OpenCFile(path, "rb"); // a UTF-8 path, on Windows too
     if (file == nullptr) {
         error = errno;
         return false;

@@ -6,12 +6,14 @@
 #include "LibraryMethods.h"
 #include "PlatformCrypto.h"
 #include "ZipCrypto.h"
+#include "keel/CommandLine.h"
 #include "keel/TempFiles.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef QUILLON_VERSION
 #define QUILLON_VERSION "0"
@@ -217,8 +219,17 @@ int RunCommand(const TCommand& c, int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char** systemArgv)
 {
+    // Names and paths are UTF-8 throughout, on Windows too.
+    std::vector<std::string> arguments = keel::Utf8Arguments(argc, systemArgv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    char** argv = pointers.data();
+    keel::PrintUtf8ToConsole();
     // Ctrl+C or a kill during an extraction removes the files being written.
     keel::RemoveTempFilesWhenInterrupted();
     InstallLibraryMethods(); // bzip2, LZMA, xz and Zstandard entries
