@@ -32,6 +32,9 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     UnZIP->FileName = "";
     UnZIP->OutDIR = "";
 
+    PasswordDialog = Add<TWVPasswordDialog>(MainForm);
+    PasswordDialog->Title = "Password";
+
     ListBox = Add<TWVListBox>(MainForm);
     ListBox->Left = 0;
     ListBox->Top = 0;
@@ -78,6 +81,8 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert, 0);
     Link(UnZIP->onLoadZIP, ListBox, &TWVListBox::doText, 3);
     Link(UnZIP->onError, Memo, &TWVMemo::doText, 3);
+    Link(UnZIP->onPassword, PasswordDialog, &TWVPasswordDialog::doExecute);
+    Link(PasswordDialog->onPassword, UnZIP, &TWVUnZip::doPassword);
     Link(UnZIP->onAllInfo, MultiElement, &TWVMultiElement::doWork1, 0);
     Link(UnZIP->onStatusInfo, StatusBar, &TWVStatusBar::doText2, 0);
     Link(ListBox->onClick, UnZIP, &TWVUnZip::doUnZipFile, 0);

@@ -8,6 +8,7 @@
 #include "elements/wvListBox.h"
 #include "elements/wvMainForm.h"
 #include "elements/wvMemo.h"
+#include "elements/wvPasswordDialog.h"
 #include "elements/wvStatusBar.h"
 #include "elements/wvStreamConvertor.h"
 #include "elements/wvStringTable.h"
@@ -29,6 +30,7 @@ public:
     TWVMainForm* MainForm;
     TWVStreamConvertor* StreamConvertor;
     TWVUnZip* UnZIP;
+    TWVPasswordDialog* PasswordDialog; // asks for the password of encrypted entries
     TWVListBox* ListBox;
     TWVMemo* Memo;
     TWVStatusBar* StatusBar;

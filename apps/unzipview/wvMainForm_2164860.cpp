@@ -33,6 +33,9 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     UnZIP->FileName = "";
     UnZIP->OutDIR = "";
 
+    PasswordDialog = Add<TWVPasswordDialog>(MainForm);
+    PasswordDialog->Title = "Password";
+
     ListBox = Add<TWVListBox>(MainForm);
     ListBox->Left = 0;
     ListBox->Top = 60;
@@ -93,6 +96,8 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert);
     LinkData(UnZIP->OutDIR, ChildPanel_180D330, &TWVMultiElement::Var1, 0);
     Link(UnZIP->onError, Memo, &TWVMemo::doText);
+    Link(UnZIP->onPassword, PasswordDialog, &TWVPasswordDialog::doExecute);
+    Link(PasswordDialog->onPassword, UnZIP, &TWVUnZip::doPassword);
     Link(UnZIP->onByteProgress, ChildPanel_180D280, &TWVMultiElement::doWork1, 0);
     Link(UnZIP->onByteProgresMax, ChildPanel_180D280, &TWVMultiElement::doWork2, 1);
     Link(UnZIP->onStateMarquee, ChildPanel_180D280, &TWVMultiElement::doWork3, 2);

@@ -9,6 +9,7 @@
 #include "elements/wvListBox.h"
 #include "elements/wvMainForm.h"
 #include "elements/wvMemo.h"
+#include "elements/wvPasswordDialog.h"
 #include "elements/wvStatusBar.h"
 #include "elements/wvStrList.h"
 #include "elements/wvStreamConvertor.h"
@@ -25,6 +26,7 @@ public:
     TWVMainForm* MainForm;
     TWVStreamConvertor* StreamConvertor;
     TWVUnZip* UnZIP;
+    TWVPasswordDialog* PasswordDialog; // asks for the password of encrypted entries
     TWVListBox* ListBox;
     TWVMemo* Memo;
     TWVMultiElement* ChildPanel_180D280; // host of the archive row

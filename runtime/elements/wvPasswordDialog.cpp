@@ -3,8 +3,11 @@
 
 #include <cassert>
 
-void TWVPasswordDialog::doExecute(core::TData&, uint16_t)
+void TWVPasswordDialog::doExecute(core::TData& value, uint16_t)
 {
+    // a text sent with the request is the question to show
+    if (value.Kind == core::TDataKind::Text && !value.Str.empty())
+        Prompt = value.Str;
     assert(ui::Backend() != nullptr && "install a backend before dialogs are used");
     TWVWindow* top = Owner;
     while (top != nullptr && top->ParentWindow() != nullptr)

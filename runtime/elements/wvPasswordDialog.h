@@ -21,6 +21,7 @@ public:
     // Points
     core::TEvent onPassword;
     core::TEvent onCancel;
+    // Shows the dialog; a text value, when there is one, becomes the Prompt first.
     void doExecute(core::TData& value, uint16_t index);
 
 private:

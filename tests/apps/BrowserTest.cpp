@@ -2,6 +2,7 @@
 // backend: the window and its rows, choosing an archive, selecting names,
 // failures in the text pane, a second archive, the destination row.
 #include "AppRig.h"
+#include "EncryptedEntries.h"
 #include "KeelUnzip.h"
 #include "keel/FileSystem.h"
 #include "wvChildPanel_180D280.h"
@@ -307,6 +308,34 @@ TEST_F(TBrowserTest, FailuresShowInTheTextPaneAndAFailedLoadLeavesNothingOfTheOl
     EXPECT_TRUE(Items(Form->ListBox).empty());
     EXPECT_TRUE(Rows(Form->StringTable).empty());
     EXPECT_EQ(Shown(Form->StatusBar), "");
+}
+
+TEST_F(TBrowserTest, AnEncryptedEntryAsksForThePasswordInADialog)
+{
+    using Step = ui::TNullBackend::TPasswordStep;
+    const auto archive = WriteFile(apptest::ThisTestDir() / "secret.zip",
+                                   ziptest::TZipBuilder()
+                                       .Add(ziptest::AesEntry("secret.txt", "decrypted text", "right", 3))
+                                       .Add(ziptest::TraditionalEntry("more.txt", "more text", "right"))
+                                       .BuildString());
+    Start();
+    Choose(archive);
+    // a wrong password, then the right one typed with a look at it ("Show password")
+    Backend.PasswordAnswers = {{{Step::Type, "wrong"}, {Step::Ok, ""}},
+                               {{Step::Type, "ri"}, {Step::ToggleShow, ""}, {Step::Type, "ght"}, {Step::Ok, ""}}};
+    SelectName(0);
+    EXPECT_EQ(Shown(Form->Memo), "decrypted text");
+    EXPECT_EQ(Backend.LastPasswordSpec.Prompt, "Wrong password. Password for secret.txt in secret.zip:");
+    EXPECT_TRUE(Backend.PasswordAnswers.empty()) << "asked twice";
+    SelectName(1); // remembered for the archive: no dialog
+    EXPECT_EQ(Shown(Form->Memo), "more text");
+
+    Choose(archive); // taken again: asked again; Cancel leaves the entry unread, in words
+    Backend.PasswordAnswers = {{{Step::Cancel, ""}}};
+    SelectName(0);
+    EXPECT_TRUE(Shown(Form->Memo).starts_with("Encrypted: secret.txt: ")) << Shown(Form->Memo);
+    for (const std::string& call : Backend.Calls)
+        EXPECT_EQ(call.find("right"), std::string::npos) << "a password in the backend's log: " << call;
 }
 
 TEST_F(TBrowserTest, ASecondArchiveReplacesTheFirst)
