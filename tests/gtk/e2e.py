@@ -615,6 +615,57 @@ def test_failed_load():
     check(view.close() == 0, "the program ends when closed")
 
 
+def test_password():
+    # An archive that 7-Zip encrypted with AES-256, with a UTF-8 name beside: the
+    # name shows as written; clicking the encrypted entry opens the password dialog,
+    # a wrong password brings it back, the right one shows the text, and "UnZipAll"
+    # writes every entry without asking again.
+    src = os.path.join(WORK, "password-src")
+    os.makedirs(src, exist_ok=True)
+    contents = {"secret.txt": b"The decrypted text.\n", "\u20ac_for_Dollar.txt": b"A euro sign in the name.\n"}
+    for name, data in contents.items():
+        with open(os.path.join(src, name), "wb") as f:
+            f.write(data)
+    archive = os.path.join(WORK, "secret.zip")
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mem=AES256", "-pright", archive, "secret.txt", "\u20ac_for_Dollar.txt"],
+                   cwd=src, check=True, stdout=subprocess.DEVNULL, env=dict(os.environ, LANG="C.UTF-8"))
+    view = Program("unzipview", archive)
+    wait_for("the summary", lambda: summary_counts(view, 2))
+    check(sorted(view.list_items()) == sorted(contents), "the names show as written: %r" % view.list_items())
+
+    def click_name(name):
+        item = [l for l in find(view.list_view(), "label") if l.name == name][0]
+        x, y = centre(item)
+        xdotool("mousemove", x, y, "click", "1")
+
+    def answer_dialog(password, shot=None):
+        # the dialog's X window: after a wrong answer, the next dialog is another one
+        wid = wait_for("the password dialog", lambda: x_window("Password"))
+        time.sleep(0.5)
+        if shot:
+            screenshot("Password", shot)
+        xdotool("type", "--delay", "20", password)
+        xdotool("key", "Return")
+        wait_for("the dialog to close", lambda: x_window("Password") != wid)
+
+    click_name("secret.txt")
+    answer_dialog("wrong", "unzipview-password.png")
+    answer_dialog("right", "unzipview-password-again.png")
+    wait_for("the decrypted text", lambda: view.memo() == "The decrypted text.\n")
+    check(True, "the right password shows the decrypted text")
+    screenshot("Quillon v1.0", "unzipview-decrypted.png")
+
+    destination = os.path.join(WORK, "password-out")
+    view.entries()[1].queryEditableText().setTextContents(destination)
+    time.sleep(0.3)
+    view.button("UnZipAll to folder").queryAction().doAction(0)
+    expected = {n.encode("utf-8"): d for n, d in contents.items()}
+    wait_for("the extracted files", lambda: files_below(destination) == expected)
+    check(x_window("Password") is None, "extract all takes the password known")
+    check(files_below(destination) == expected, "extract all writes both entries under their names")
+    check(view.close() == 0, "the program ends when closed")
+
+
 def test_demo():
     demo = Program("unzipdemo")
     wait_for("the summary", lambda: "FileCount - " in (demo.status() or ""))
@@ -658,6 +709,7 @@ def test_info_box():
 def main():
     try:
         tests = (test_browser, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
+                 test_password,
                  test_close_during_extraction, test_close_during_big_extraction, test_demo, test_info_box)
         only = os.environ.get("E2E_ONLY")  # a comma-separated choice of tests, while working on them
         for test in tests:
