@@ -768,6 +768,45 @@ int PasswordScenario(const std::string& exe, const std::string& folder)
     return 0;
 }
 
+// secret.zip, which 7-Zip encrypted with AES-256 under "right": the password
+// dialog comes for its entry, a wrong answer brings it back, the right one shows
+// the text, and UnZipAll writes the entry with the password known.
+int SecretScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "");
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    OpenArchive(program, b, folder + "\\secret.zip");
+    WaitListed(b);
+    Key(b.List, VK_DOWN); // the first entry: secret.txt
+    for (const wchar_t* answer : {L"wrong", L"right"}) {
+        HWND dialog = program.WaitWindow("Password", "#32770");
+        Expect(ChildWithText(dialog, "Static",
+                             std::wstring(answer[0] == L'w' ? L"" : L"Wrong password. ") +
+                                 L"Password for secret.txt in secret.zip:") != nullptr,
+               "the dialog asks for secret.txt's password");
+        HWND entry = PasswordEntry(dialog);
+        for (const wchar_t* c = answer; *c != 0; ++c)
+            SendMessageW(entry, WM_CHAR, *c, 1);
+        Screenshot(folder, answer[0] == L'w' ? "unzipview-password" : "unzipview-password-again", dialog);
+        PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC0000001);
+        Expect(WaitFor([&] { return !IsWindow(dialog); }, 5000), "Enter closes the dialog");
+    }
+    Expect(WaitFor([&] { return Text(b.Memo).starts_with(L"The decrypted text."); }, 5000),
+           "the text pane shows the decrypted text");
+    Screenshot(folder, "unzipview-decrypted", b.Main);
+
+    const std::wstring out = Wide(folder) + L"\\secret-out";
+    SetText(b.DestBox, out);
+    Press(ChildWithText(b.Main, "Button", L"UnZipAll to folder"));
+    Expect(WaitFor([&] { return ReadWide(out + L"\\secret.txt") == "The decrypted text.\n"; }, 30000),
+           "UnZipAll writes the decrypted entry without asking again");
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "closing the window ends the program");
+    return 0;
+}
+
 } // namespace
 
 int main()
@@ -806,6 +845,8 @@ int main()
         return UnicodeScenario(argv[2], argv[3]);
     if (mode == "password")
         return PasswordScenario(argv[2], argv[3]);
+    if (mode == "secret")
+        return SecretScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
     if (mode == "shot")

@@ -180,6 +180,11 @@ done
 echo "ok   quillon extract writes every entry under its name below a Cyrillic and CJK folder"
 echo "== the password dialog"
 run_wine "$bin/drive.exe" password "$(winpath "$bin/password_check.exe")" "$(winpath "$work")"
+echo "== unzipview: an entry that 7-Zip encrypted with AES-256 asks for its password"
+mkdir -p "$work/secret-src"
+printf 'The decrypted text.\n' >"$work/secret-src/secret.txt"
+(cd "$work/secret-src" && 7z a -tzip -bd -mem=AES256 -pright ../secret.zip secret.txt >/dev/null)
+run_wine "$bin/drive.exe" secret "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview /ih"
 run_wine "$bin/drive.exe" info "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipdemo end to end"
