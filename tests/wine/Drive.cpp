@@ -778,7 +778,9 @@ int SecretScenario(const std::string& exe, const std::string& folder)
     Sleep(500); // the destination default has come
     OpenArchive(program, b, folder + "\\secret.zip");
     WaitListed(b);
-    Key(b.List, VK_DOWN); // the first entry: secret.txt
+    // the first entry, secret.txt; posted, as the dialog that it opens keeps the
+    // program inside its handler
+    PressKey(b.List, VK_DOWN);
     for (const wchar_t* answer : {L"wrong", L"right"}) {
         HWND dialog = program.WaitWindow("Password", "#32770");
         Expect(ChildWithText(dialog, "Static",
