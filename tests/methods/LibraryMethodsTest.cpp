@@ -6,6 +6,7 @@
 // memory limits refuse what would take too much.
 #include "LibraryMethods.h"
 #include "Crc32.h"
+#include "ExtractFirst.h"
 #include "KeelUnzip.h"
 #include "LibraryCompress.h"
 #include "ZipBuilder.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 using namespace ziptest;
+
+using methodtest::ExtractFirst;
+using methodtest::TResult;
 
 namespace {
 
@@ -86,26 +90,6 @@ TEntrySpec Entry(const TMethodCase& c, const std::vector<uint8_t>& plain)
     e.Plain = plain;
     e.Data = c.Compress(plain);
     return e;
-}
-
-struct TResult {
-    int32_t Code = 0;
-    std::vector<uint8_t> Bytes;
-};
-
-// The first entry of `archive` as the walk finds it (central sizes known).
-TResult ExtractFirst(const std::vector<uint8_t>& archive)
-{
-    keel::TMemoryStream in(archive);
-    TZipRec rec;
-    TResult r;
-    r.Code = ZipFirstEntry(&in, rec);
-    if (r.Code != ZipOk)
-        return r;
-    keel::TMemoryStream out;
-    r.Code = ZipExtractEntry(&in, &out, rec);
-    r.Bytes = out.Vector();
-    return r;
 }
 
 // An archive of one entry whose data are `data` and whose headers declare

@@ -4,6 +4,7 @@
 // decoder's own result code. Built with and without the compression libraries:
 // PPMd needs none.
 #include "Crc32.h"
+#include "ExtractFirst.h"
 #include "KeelUnzip.h"
 #include "LibraryMethods.h"
 #include "PpmdMethod.h"
@@ -20,6 +21,9 @@
 #include <vector>
 
 using namespace ziptest;
+
+using methodtest::ExtractFirst;
+using methodtest::TResult;
 
 namespace {
 
@@ -67,25 +71,6 @@ TEntrySpec PpmdEntry(const std::vector<uint8_t>& data, const std::vector<uint8_t
         e.Descriptor = true;
     }
     return e;
-}
-
-struct TResult {
-    int32_t Code = 0;
-    std::vector<uint8_t> Bytes;
-};
-
-TResult ExtractFirst(const std::vector<uint8_t>& archive)
-{
-    keel::TMemoryStream in(archive);
-    TZipRec rec;
-    TResult r;
-    r.Code = ZipFirstEntry(&in, rec);
-    if (r.Code != ZipOk)
-        return r;
-    keel::TMemoryStream out;
-    r.Code = ZipExtractEntry(&in, &out, rec);
-    r.Bytes = out.Vector();
-    return r;
 }
 
 // The code the decoder itself returns for an entry of `data` whose headers
