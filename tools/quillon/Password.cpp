@@ -7,6 +7,9 @@
 #include "Progress.h"
 #include "ZipCrypto.h"
 #include "keel/FileSystem.h"
+#ifdef _WIN32
+#include "keel/WideText.h"
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -61,7 +64,23 @@ bool ReadHiddenLine(const std::string& prompt, std::string& line)
         SetConsoleMode(console, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
-    const bool read = ReadLine(line);
+    bool read = false;
+    if (hide) {
+        // the console's own characters, as UTF-8: bytes read through stdin would be
+        // in the console's code page
+        std::wstring typed;
+        wchar_t c = 0;
+        DWORD got = 0;
+        while (ReadConsoleW(console, &c, 1, &got, nullptr) && got == 1 && c != L'\r' && c != L'\n')
+            typed += c;
+        read = got == 1 || !typed.empty();
+        if (got == 1 && c == L'\r') // the line ends in CR LF: the LF would be the next answer
+            ReadConsoleW(console, &c, 1, &got, nullptr);
+        line = keel::Utf8(typed);
+        ZipWipe(typed.data(), typed.size() * sizeof(wchar_t));
+    } else {
+        read = ReadLine(line);
+    }
     if (hide) {
         SetConsoleMode(console, mode);
         std::fputc('\n', stderr); // the line end that was typed did not show
