@@ -178,6 +178,18 @@ for name in '€_for_Dollar.txt' 'Ελληνικά.txt' '日本語.txt' 'пап�
         { echo "quillon extract did not write $name"; ls -R "$unicode_dir"; exit 1; }
 done
 echo "ok   quillon extract writes every entry under its name below a Cyrillic and CJK folder"
+echo "== quillon.exe -O CP866: names in the code page of a Russian Windows"
+python3 - "$work/ru.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("AAAAAA/BBB.txt", "hi")
+# the name's bytes in code page 866, without the UTF-8 flag, as such a system writes them
+raw = open(sys.argv[1], "rb").read().replace(b"AAAAAA/BBB.txt", "Привет/мир.txt".encode("cp866"))
+open(sys.argv[1], "wb").write(raw)
+PY
+listed=$(LC_ALL=C.UTF-8 timeout 300 "$WINE" "$bin/quillon.exe" list -O CP866 "$(winpath "$work/ru.zip")" | tr -d '\r' | cut -f3)
+[ "$listed" = 'Привет\мир.txt' ] || { echo "quillon.exe list -O CP866 prints: $listed"; exit 1; }
+echo "ok   quillon.exe -O CP866 reads the names in code page 866"
 echo "== the password dialog"
 run_wine "$bin/drive.exe" password "$(winpath "$bin/password_check.exe")" "$(winpath "$work")"
 echo "== unzipview: an entry that 7-Zip encrypted with AES-256 asks for its password"
