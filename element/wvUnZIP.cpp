@@ -709,10 +709,14 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
     if (password)
         options.Password = std::string_view(*password);
     // asked on the window thread; the extractor keeps the answer for the entries after it and wipes it
+    // A question left unanswered (Cancel) is not put again in this run: the
+    // encrypted entries after it fail as that one did.
+    bool declined = false;
     options.AskPassword = [&](const TZipEntry& e, int32_t code) -> std::optional<std::string> {
         std::optional<std::string> answer;
-        if (onPassword.IsLinked())
+        if (onPassword.IsLinked() && !declined)
             OnWindowThread([&] { answer = AskPassword(e.Name, code); }, stop);
+        declined = declined || !answer;
         return answer;
     };
     options.OnBytes = [&](int64_t bytes) {

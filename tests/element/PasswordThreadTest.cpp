@@ -170,9 +170,9 @@ TEST_F(Passwords, ExtractingAllAsksOnTheWindowThread)
          2,
          {"secret.txt", "notes.txt", "plain.txt"},
          "UnZipAll: 3 files written to "},
-        {"Cancel: the open entry alone",
+        {"Cancel: asked no more, the open entry alone",
          {std::nullopt, std::nullopt},
-         2,
+         1,
          {"plain.txt"},
          "UnZipAll: 1 file written to "},
     };
