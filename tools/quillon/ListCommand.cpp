@@ -38,14 +38,22 @@ std::string MethodText(const TZipEntry& e)
 {
     const bool aes = e.IsEncrypted() && e.Method == AesMethod && e.Aes.Version != 0;
     const uint16_t number = aes ? e.Aes.ActualMethod : e.Method;
+    // appended piece by piece: GCC 12 at -O3 warns falsely of overlapping copies
+    // in "literal" + std::string
     std::string method = ZipMethodName(number);
-    if (method.empty())
-        method = "#" + std::to_string(number);
-    if (aes)
-        method += e.Aes.Strength >= 1 && e.Aes.Strength <= 3 ? "/AES-" + std::to_string(64 + 64 * e.Aes.Strength)
-                                                             : std::string("/AES");
-    else if (e.IsEncrypted())
+    if (method.empty()) {
+        method = '#';
+        method += std::to_string(number);
+    }
+    if (aes) {
+        method += "/AES";
+        if (e.Aes.Strength >= 1 && e.Aes.Strength <= 3) {
+            method += '-';
+            method += std::to_string(64 + 64 * e.Aes.Strength);
+        }
+    } else if (e.IsEncrypted()) {
         method += "/ZipCrypto";
+    }
     return method;
 }
 
