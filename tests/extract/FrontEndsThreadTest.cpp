@@ -215,7 +215,11 @@ TEST_F(FrontEnds, LeaveTheSameTree)
             commandTree.erase("dup.txt");
             elementTree.erase("dup.txt");
         }
-        EXPECT_EQ(elementTree, commandTree);
+        EXPECT_EQ(Paths(elementTree), Paths(commandTree));
+        // a folder that no entry names has the time of its last write: the two runs
+        // may fall in different seconds
+        EXPECT_EQ(Restrict(elementTree, walk.Entries, walk.Entries.size()),
+                  Restrict(commandTree, walk.Entries, walk.Entries.size()));
         if (!c.Source.empty()) {
             EXPECT_EQ(commandTree, TreeState(c.Source));
         }
