@@ -39,10 +39,10 @@ ensure_sources()
 # Fetches the source packages into $top/sources unless their .dsc files are there.
 fetch_sources()
 {
-    local src=$top/sources spec missing=()
-    for spec in "${Packages[@]}"; do
-        local dsc="${spec%%=*}_${spec#*=}.dsc"
-        [ -f "$src/$dsc" ] || missing+=("$spec")
+    local src=$top/sources package missing=()
+    for package in "${Packages[@]}"; do
+        local dsc="${package%%=*}_${package#*=}.dsc"
+        [ -f "$src/$dsc" ] || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     ensure_sources
@@ -65,16 +65,16 @@ fetch_sources()
     stamp_text="${Packages[*]}"
 }
 
-# unpack SPEC DEST: dpkg-source -x of the fetched package; it checks the files'
+# unpack NAME=VERSION DEST: dpkg-source -x of the fetched package; it checks the files'
 # sizes and hashes against the .dsc before it unpacks them. Its word on the .dsc's
 # own signature is shown only on failure: the maintainers' keys (debian-keyring)
 # are not on a build machine, and apt has checked the .dsc against the signed
 # archive's index already.
 unpack()
 {
-    local spec=$1 dest=$2
+    local package=$1 dest=$2
     rm -rf "$dest"
-    dpkg-source -q -x "$top/sources/${spec%%=*}_${spec#*=}.dsc" "$dest" >"$dest.log" 2>&1 || {
+    dpkg-source -q -x "$top/sources/${package%%=*}_${package#*=}.dsc" "$dest" >"$dest.log" 2>&1 || {
         cat "$dest.log" >&2
         return 1
     }

@@ -60,7 +60,7 @@ std::vector<uint8_t> MakeInput(size_t bytes)
 void WriteArchive(const std::string& path, const std::vector<uint8_t>& plain, uint16_t method, uint16_t flags,
                   std::vector<uint8_t> data)
 {
-    ziptest::TEntrySpec e;
+    ziptest::TEntryLayout e;
     e.Name = EntryName;
     e.Method = method;
     e.Flags = flags;

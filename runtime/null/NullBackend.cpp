@@ -308,7 +308,7 @@ void TNullBackend::StopTimer(TTimerId timer)
 bool TNullBackend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path)
 {
     OnWindowThread("OpenFileDialog");
-    LastOpenSpec = desc;
+    LastOpenDesc = desc;
     Log("OpenFileDialog " + Name(owner));
     if (OpenAnswers.empty())
         return false;
@@ -352,7 +352,7 @@ void TNullBackend::ShowMessageBoxUtf8(THandle owner, std::string_view caption, s
 bool TNullBackend::PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password)
 {
     OnWindowThread("PasswordDialog");
-    LastPasswordSpec = desc;
+    LastPasswordDesc = desc;
     PasswordMasked.clear();
     Log("PasswordDialog " + Name(owner) + " " + desc.Title); // never the text typed
     std::vector<TPasswordStep> steps;

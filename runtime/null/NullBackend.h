@@ -44,7 +44,7 @@ public:
     std::deque<std::optional<std::string>> OpenAnswers;
     std::deque<std::optional<std::string>> FolderAnswers;
     // What the last open dialog was given.
-    TOpenDialogDesc LastOpenSpec;
+    TOpenDialogDesc LastOpenDesc;
     std::string LastFolderTitle;
     std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text
     // What the user does in the next password dialogs, one list of steps per dialog,
@@ -54,7 +54,7 @@ public:
         std::string Text; // Type: appended to the entry as typed keys
     };
     std::deque<std::vector<TPasswordStep>> PasswordAnswers;
-    TPasswordDialogDesc LastPasswordSpec;
+    TPasswordDialogDesc LastPasswordDesc;
     // The last password dialog: whether the entry showed dots after each step
     // (the backend keeps nothing of the text itself).
     std::vector<bool> PasswordMasked;

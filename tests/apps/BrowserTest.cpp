@@ -154,7 +154,7 @@ TEST_F(TBrowserTest, ListsTheChosenArchive)
     Start();
     Choose(archive);
 
-    const ui::TOpenDialogDesc& dialog = Backend.LastOpenSpec;
+    const ui::TOpenDialogDesc& dialog = Backend.LastOpenDesc;
     // The formats that are ZIP archives under another name, then every file; no
     // name proposed.
     EXPECT_EQ(dialog.Filter,
@@ -325,7 +325,7 @@ TEST_F(TBrowserTest, AnEncryptedEntryAsksForThePasswordInADialog)
                                {{Step::Type, "ri"}, {Step::ToggleShow, ""}, {Step::Type, "ght"}, {Step::Ok, ""}}};
     SelectName(0);
     EXPECT_EQ(Shown(Form->Memo), "decrypted text");
-    EXPECT_EQ(Backend.LastPasswordSpec.Prompt, "Wrong password. Password for secret.txt in secret.zip:");
+    EXPECT_EQ(Backend.LastPasswordDesc.Prompt, "Wrong password. Password for secret.txt in secret.zip:");
     EXPECT_TRUE(Backend.PasswordAnswers.empty()) << "asked twice";
     SelectName(1); // remembered for the archive: no dialog
     EXPECT_EQ(Shown(Form->Memo), "more text");

@@ -27,7 +27,7 @@ using ziptest::OverlapArchive;
 using ziptest::OversizeArchive;
 using ziptest::QuotedOverlapArchive;
 using ziptest::Set32;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 TEST(Bounds, NoEntryYieldsMoreThanItsDeclaredSize)
@@ -133,7 +133,7 @@ TEST(Bounds, MemoryTakenFollowsTheCentralSizeNotALargerLocalOne)
     std::mt19937 random(17);
     for (uint8_t& b : plain)
         b = static_cast<uint8_t>(random()); // incompressible: the stream is as long as the data
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "claims.bin";
     e.Method = 8;
     e.Data = ziptest::RawDeflate(plain);

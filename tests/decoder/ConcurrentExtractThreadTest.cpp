@@ -47,7 +47,7 @@ TArchive MakeArchive()
     ziptest::TZipBuilder zip;
     int index = 0;
     auto add = [&](uint16_t method, const std::vector<uint8_t>& plain, std::vector<uint8_t> data, uint16_t flags = 0) {
-        ziptest::TEntrySpec e;
+        ziptest::TEntryLayout e;
         e.Name = "entry" + std::to_string(index++);
         e.Method = method;
         e.Flags = flags;

@@ -228,7 +228,7 @@ TEST(Deflate64, ThroughExtraction)
 
     auto entry = [](const char* name, uint16_t method, const std::vector<uint8_t>& data,
                     const std::vector<uint8_t>& plain) {
-        ziptest::TEntrySpec e;
+        ziptest::TEntryLayout e;
         e.Name = name;
         e.Method = method;
         e.Data = data;

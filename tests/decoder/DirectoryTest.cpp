@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 namespace {
@@ -197,7 +197,7 @@ TEST(Directory, ReadsTheArchiveComment)
 
 TEST(Directory, RecordFields)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "dir/sub/file.txt";
     e.Data = ziptest::Bytes("12345");
     e.MadeBy = 0; // MS-DOS: the low byte of the external attributes becomes Attr
@@ -205,7 +205,7 @@ TEST(Directory, RecordFields)
     e.DosDateTime = 0x12345678;
     e.Comment = "entry comment";
     e.Extra = ziptest::Bytes("XXXXXXXX");
-    TEntrySpec unix = e;
+    TEntryLayout unix = e;
     unix.Name = "b";
     unix.MadeBy = 0x0314; // made on Unix: Attr stays 0
     const std::string archive = TZipBuilder().Add(e).Add(unix).BuildString();
@@ -389,5 +389,9 @@ TEST(Paths, EscapedNamesRoundTrip)
 TEST(Paths, TerminalNamesEscapeEveryControl)
 {
     EXPECT_EQ(EscapeName("a\tb\x1b[2J^", TNameNotation::Backslash), "a\\tb\\x1b[2J^");
-    EXPECT_EQ(EscapeName("\x80\xc2\x9b" "2J", TNameNotation::Backslash), "\x80\\xc2\\x9b" "2J");
+    EXPECT_EQ(EscapeName("\x80\xc2\x9b"
+                         "2J",
+                         TNameNotation::Backslash),
+              "\x80\\xc2\\x9b"
+              "2J");
 }

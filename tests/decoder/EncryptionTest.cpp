@@ -25,7 +25,7 @@
 namespace {
 
 using ziptest::AesEntry;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TraditionalEntry;
 using ziptest::TZipBuilder;
 
@@ -83,7 +83,7 @@ TEST_F(Encryption, ReadsEveryKindWithTheRightPassword)
     const std::string content = Content();
     const struct {
         const char* Name;
-        TEntrySpec Entry;
+        TEntryLayout Entry;
     } cases[] = {
         {"traditional", TraditionalEntry("a", content, Password)},
         {"traditional, data descriptor: the time is checked", TraditionalEntry("a", content, Password, true)},
@@ -113,18 +113,18 @@ TEST_F(Encryption, FailuresSayWhetherThePasswordIsMissingOrWrongOrTheDataDamaged
 {
     const std::string content = Content();
     // Flips one byte of the entry's stored data at `at` (from the end when negative).
-    const auto flip = [](TEntrySpec e, long at) {
+    const auto flip = [](TEntryLayout e, long at) {
         e.Data[at >= 0 ? static_cast<size_t>(at) : e.Data.size() - static_cast<size_t>(-at)] ^= 0x20;
         return e;
     };
-    const auto cut = [](TEntrySpec e, size_t size) {
+    const auto cut = [](TEntryLayout e, size_t size) {
         e.Data.resize(size);
         return e;
     };
     const std::optional<std::string_view> none;
     const struct {
         const char* Name;
-        TEntrySpec Entry;
+        TEntryLayout Entry;
         std::optional<std::string_view> Password;
         int32_t Expected;
     } cases[] = {
@@ -149,7 +149,7 @@ TEST_F(Encryption, FailuresSayWhetherThePasswordIsMissingOrWrongOrTheDataDamaged
          ZipErrData},
         {"AES, an unknown strength",
          [&] {
-             TEntrySpec e = AesEntry("a", content, Password, 3);
+             TEntryLayout e = AesEntry("a", content, Password, 3);
              e.Extra[8] = 4;
              return e;
          }(),
@@ -160,7 +160,7 @@ TEST_F(Encryption, FailuresSayWhetherThePasswordIsMissingOrWrongOrTheDataDamaged
          ZipErrPasswordOrData},
         {"PKWARE's certificate encryption",
          [&] {
-             TEntrySpec e = TraditionalEntry("a", content, Password);
+             TEntryLayout e = TraditionalEntry("a", content, Password);
              e.Flags |= 1 << 6;
              return e;
          }(),
@@ -181,11 +181,11 @@ TEST_F(Encryption, FailuresSayWhetherThePasswordIsMissingOrWrongOrTheDataDamaged
 TEST_F(Encryption, DataCutShort)
 {
     const std::string content = Content();
-    const TEntrySpec traditional = TraditionalEntry("a", content, Password);
-    const TEntrySpec aes = AesEntry("a", content, Password, 2);
+    const TEntryLayout traditional = TraditionalEntry("a", content, Password);
+    const TEntryLayout aes = AesEntry("a", content, Password, 2);
     const struct {
         const char* Name;
-        const TEntrySpec& Entry;
+        const TEntryLayout& Entry;
         int64_t End; // where the archive ends, from the start of the entry's data (from its end when negative)
         int32_t Expected;
     } cases[] = {
@@ -242,7 +242,7 @@ TEST_F(Encryption, AesWithoutAProviderIsNotSupported)
 TEST_F(Encryption, TheExtractorLeavesNoFileOfAFailingEntryAndAsksAgainAfterAWrongPassword)
 {
     const std::string content = Content();
-    TEntrySpec tampered = AesEntry("tampered.bin", content, Password, 3);
+    TEntryLayout tampered = AesEntry("tampered.bin", content, Password, 3);
     tampered.Data[4000] ^= 1;
     const std::vector<uint8_t> bytes = TZipBuilder()
                                            .Add(TraditionalEntry("traditional.txt", content, Password))

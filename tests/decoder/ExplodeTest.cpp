@@ -294,9 +294,9 @@ TEST(Explode, InputRunsOut)
 
 // ---- through ZipExtractEntry
 
-TEntrySpec ImplodedEntry(const std::vector<uint8_t>& plain, const TImplodeOptions& options, std::string name)
+TEntryLayout ImplodedEntry(const std::vector<uint8_t>& plain, const TImplodeOptions& options, std::string name)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Method = 6;
     e.Flags = ImplodeFlags(options);
@@ -327,7 +327,7 @@ TEST(Explode, Extraction)
 
     // sizes after the data: decoding runs to the end of the input and gives ZipErrInput
     // (or ZipErrCrc when the bytes produced do not match the CRC that follows them)
-    TEntrySpec deferred = ImplodedEntry(plain, Lit8, "d.bin");
+    TEntryLayout deferred = ImplodedEntry(plain, Lit8, "d.bin");
     deferred.Flags |= 1 << 3;
     deferred.SizesInLocalHeader = false;
     deferred.Descriptor = true;
@@ -384,7 +384,7 @@ TEST(Explode, ZerosBeforeTheStartAgreeWithInfoZip)
         const TExplodeRun run = RunExplode(data, ImplodeFlags(o), size);
         ASSERT_EQ(run.Rc, ZipOk);
         EXPECT_EQ(run.Out, Concat({Bytes("ab"), Repeat(0, 30), Repeat(0, 7), Bytes("c")}));
-        TEntrySpec e;
+        TEntryLayout e;
         e.Name = "z" + std::to_string(outs.size()) + ".bin";
         e.Method = 6;
         e.Flags = ImplodeFlags(o);

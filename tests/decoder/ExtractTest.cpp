@@ -26,7 +26,7 @@
 
 using ziptest::Bytes;
 using ziptest::Hex;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 namespace {
@@ -112,9 +112,9 @@ std::vector<uint8_t> BytesWithCrc(uint32_t crc)
     return bytes;
 }
 
-TEntrySpec Deflated(std::string name, const std::vector<uint8_t>& plain)
+TEntryLayout Deflated(std::string name, const std::vector<uint8_t>& plain)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Method = 8;
     e.Plain = plain;
@@ -346,7 +346,7 @@ TEST(Extract, LocalHeaderMethodAndEncryption)
 {
     const std::vector<uint8_t> text = Bytes("some text");
     auto entry = [&](uint16_t method, uint16_t flags) {
-        TEntrySpec e;
+        TEntryLayout e;
         e.Name = "e";
         e.Method = method;
         e.Flags = flags;
@@ -398,15 +398,15 @@ TEST(Extract, LocalHeaderMethodAndEncryption)
 TEST(Extract, StoredEntries)
 {
     const std::vector<uint8_t> big = Pattern(100000, 7);
-    TEntrySpec empty;
+    TEntryLayout empty;
     empty.Name = "empty";
-    TEntrySpec withExtra;
+    TEntryLayout withExtra;
     withExtra.Name = "long/name/x.txt";
     withExtra.Data = Bytes("xyz");
     withExtra.Extra = Hex("55 54 05 00 01 00 00 00 00"); // an extended timestamp field
 
     // the CRC must not match an empty output, or it would hide the short read
-    TEntrySpec cut;
+    TEntryLayout cut;
     cut.Name = "cut";
     cut.Data = Bytes("0123456789");
     std::vector<uint8_t> cutArchive = TZipBuilder().Add(cut).Build();
@@ -448,7 +448,7 @@ TEST(Extract, DataDescriptors)
 {
     const std::vector<uint8_t> plain = Pattern(3000, 3);
     auto deflated = [&](bool signature) {
-        TEntrySpec e = Deflated("d.bin", plain);
+        TEntryLayout e = Deflated("d.bin", plain);
         e.Flags = 8;
         e.SizesInLocalHeader = false;
         e.Descriptor = true;
@@ -456,7 +456,7 @@ TEST(Extract, DataDescriptors)
         return TZipBuilder().Add(e).Stored("next", "after").Build();
     };
     auto stored = [&](bool signature, const std::vector<uint8_t>& data) {
-        TEntrySpec e;
+        TEntryLayout e;
         e.Name = "s.bin";
         e.Data = data;
         e.Flags = 8;
@@ -499,13 +499,13 @@ TEST(Extract, StoredEntryWithDeferredSizes)
 {
     // Stored data of more than one window, sizes only in the descriptor and the directory.
     const std::vector<uint8_t> plain = Pattern(40000, 5);
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "s.bin";
     e.Data = plain;
     e.Flags = 8;
     e.SizesInLocalHeader = false;
     e.Descriptor = true;
-    TEntrySpec first;
+    TEntryLayout first;
     first.Name = "first";
     first.Data = Bytes("first entry");
     const std::vector<uint8_t> archive = TZipBuilder().Add(first).Add(e).Build();
@@ -547,7 +547,7 @@ TEST(Extract, CorruptDeflatedDataGiveACrcMismatch)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TEntrySpec e = Deflated("x", plain);
+        TEntryLayout e = Deflated("x", plain);
         e.Data[c.at] ^= c.mask;
         EXPECT_EQ(Extract(TZipBuilder().Add(e).Build()).Rc, ZipErrCrc);
     }
@@ -559,7 +559,7 @@ TEST(Extract, WriteFailureOnTheLastFlush)
     const std::vector<uint8_t> plain = Pattern(40000, 11);
     const std::vector<uint8_t> stored = TZipBuilder().Stored("s", std::string(plain.begin(), plain.end())).Build();
     // two stored deflate blocks: 32768 + 7232 bytes
-    TEntrySpec d;
+    TEntryLayout d;
     d.Name = "d";
     d.Method = 8;
     d.Plain = plain;
@@ -587,37 +587,37 @@ TEST(Extract, EachEntryFindsAFreshStateWhateverCameBefore)
 {
     ziptest::TDeflateWriter reachBack;
     reachBack.FixedBlock(true).Literal('x').Match(5, 10).EndOfBlock();
-    TEntrySpec zeros;
+    TEntryLayout zeros;
     zeros.Method = 8;
     zeros.Data = reachBack.Bytes();
     zeros.Plain = {'x', 0, 0, 0, 0, 0};
 
     const std::vector<uint8_t> fill = Pattern(40000, 3);
-    TEntrySpec stored;
+    TEntryLayout stored;
     stored.Data = stored.Plain = fill;
     ziptest::TDeflateWriter wrapping; // fills the window, wraps it, and ends halfway
     wrapping.StoredBlock(false, fill).StoredBlock(true, std::vector<uint8_t>(fill.begin(), fill.begin() + 9000));
-    TEntrySpec deflated;
+    TEntryLayout deflated;
     deflated.Method = 8;
     deflated.Data = wrapping.Bytes();
     deflated.Plain = fill;
     deflated.Plain.insert(deflated.Plain.end(), fill.begin(), fill.begin() + 9000);
-    TEntrySpec shrunk;
+    TEntryLayout shrunk;
     shrunk.Method = 1;
     shrunk.Plain = fill;
     shrunk.Data = ziptest::Shrink(fill);
     const ziptest::TImplodeOptions implode;
-    TEntrySpec imploded;
+    TEntryLayout imploded;
     imploded.Method = 6;
     imploded.Flags = ziptest::ImplodeFlags(implode);
     imploded.Plain = fill;
     imploded.Data = ziptest::Implode(fill, implode);
-    TEntrySpec broken = deflated; // stops with a CRC error in the middle of its window
+    TEntryLayout broken = deflated; // stops with a CRC error in the middle of its window
     broken.Data[20000] ^= 0x55;
 
     TZipBuilder zip;
     int n = 0;
-    for (TEntrySpec e : {zeros, stored, zeros, deflated, zeros, shrunk, zeros, imploded, zeros, broken, zeros}) {
+    for (TEntryLayout e : {zeros, stored, zeros, deflated, zeros, shrunk, zeros, imploded, zeros, broken, zeros}) {
         e.Name = "e" + std::to_string(n++);
         zip.Add(std::move(e));
     }
@@ -651,7 +651,7 @@ TEST(Extract, DataEndWithinTheCentralCompressedSize)
     for (int i = 0; i < 3000; ++i)
         text += "entry " + std::to_string(i * 7919 % 1000) + " ";
     const std::vector<uint8_t> plain = Bytes(text);
-    TEntrySpec deflated;
+    TEntryLayout deflated;
     deflated.Name = "d";
     deflated.Method = 8;
     deflated.Plain = plain;
@@ -663,7 +663,7 @@ TEST(Extract, DataEndWithinTheCentralCompressedSize)
         localShort[18 + k] = static_cast<uint8_t>((length - 1) >> 8 * k);
     // the archive cut right after the data: the bit reader looks past the stream's end
     const std::vector<uint8_t> cut(archive.begin(), archive.begin() + 30 + 1 + length);
-    TEntrySpec deferred = deflated;
+    TEntryLayout deferred = deflated;
     deferred.Flags = 8;
     deferred.SizesInLocalHeader = false;
     deferred.Descriptor = true;
@@ -733,7 +733,7 @@ TEST(ExtractToFile, ReplacesAnOlderFileWhole)
     const std::string root = FreshFolder("replace");
     const std::vector<uint8_t> older = Pattern(100000, 13);
     const std::vector<uint8_t> plain = Pattern(40000, 17);
-    TEntrySpec empty;
+    TEntryLayout empty;
     empty.Name = "e";
     struct {
         const char* what;
@@ -760,7 +760,7 @@ TEST(ExtractToFile, TargetThatCannotBeOpened)
     const std::string root = FreshFolder("unopenable");
     WriteFile(root + "\\blocker", Bytes("a file where a folder should be"));
     std::filesystem::create_directories(NativeOf(root + "\\folder"));
-    TEntrySpec empty;
+    TEntryLayout empty;
     empty.Name = "e";
     struct {
         const char* what;

@@ -111,7 +111,7 @@ TEST(InMemory, GivesWhatStreamsGiveWithOneByteDamaged)
 TEST(InMemory, LongDeflatedEntryWholeAndDamaged)
 {
     const std::vector<uint8_t> plain = LongText();
-    ziptest::TEntrySpec entry;
+    ziptest::TEntryLayout entry;
     entry.Name = "long.txt";
     entry.Method = 8;
     entry.Plain = plain;

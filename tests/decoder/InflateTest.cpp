@@ -414,7 +414,7 @@ TEST(Inflate, CrcThroughExtraction)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        ziptest::TEntrySpec e;
+        ziptest::TEntryLayout e;
         e.Name = "e.txt";
         e.Method = 8;
         e.Data = c.Data;

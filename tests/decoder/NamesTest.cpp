@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 namespace {
@@ -31,9 +31,9 @@ std::vector<uint8_t> UnicodeBlock(uint16_t id, std::string_view stored, std::str
     return block;
 }
 
-TEntrySpec Named(std::string stored, uint16_t flags = 0, std::vector<uint8_t> extra = {})
+TEntryLayout Named(std::string stored, uint16_t flags = 0, std::vector<uint8_t> extra = {})
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(stored);
     e.Data = ziptest::Bytes("x");
     e.Flags = flags;
@@ -67,9 +67,9 @@ struct TNamed {
     std::string Name, Stored, Comment;
 };
 
-TNamed Walk(const TEntrySpec& spec, const TNameCharset* charset = nullptr)
+TNamed Walk(const TEntryLayout& entry, const TNameCharset* charset = nullptr)
 {
-    keel::TMemoryStream stream(TZipBuilder().Add(spec).BuildString());
+    keel::TMemoryStream stream(TZipBuilder().Add(entry).BuildString());
     TZipRec rec;
     rec.NameCharset = charset;
     EXPECT_EQ(ZipFirstEntry(&stream, rec), ZipOk);
@@ -80,7 +80,7 @@ TNamed Walk(const TEntrySpec& spec, const TNameCharset* charset = nullptr)
 
 struct TNameCase {
     const char* What;
-    TEntrySpec Spec;
+    TEntryLayout Entry;
     const char* Shown;
 };
 
@@ -111,9 +111,9 @@ TEST(Names, DecodedByTheFirstRuleThatApplies)
     };
     for (const TNameCase& c : cases) {
         SCOPED_TRACE(c.What);
-        const TNamed named = Walk(c.Spec);
+        const TNamed named = Walk(c.Entry);
         EXPECT_EQ(named.Name, c.Shown);
-        EXPECT_EQ(named.Stored, c.Spec.Name) << "the stored bytes are kept";
+        EXPECT_EQ(named.Stored, c.Entry.Name) << "the stored bytes are kept";
     }
 }
 
@@ -147,7 +147,7 @@ TEST(Names, CallersCodePageForNamesNotGivenInUtf8)
     };
     for (const TNameCase& c : cases) {
         SCOPED_TRACE(c.What);
-        EXPECT_EQ(Walk(c.Spec, &cp866).Name, c.Shown);
+        EXPECT_EQ(Walk(c.Entry, &cp866).Name, c.Shown);
     }
     // without the caller's code page, the same bytes are code page 437
     EXPECT_EQ(Walk(Named("\x8f\xe0\xa8\xa2\xa5\xe2.txt")).Name, "Åα¿óÑΓ.txt");
@@ -155,12 +155,12 @@ TEST(Names, CallersCodePageForNamesNotGivenInUtf8)
 
 TEST(Names, CommentsFollowTheNamesRules)
 {
-    TEntrySpec flagged = Named("a.txt", FlagUtf8);
+    TEntryLayout flagged = Named("a.txt", FlagUtf8);
     flagged.Comment = "€ sign";
-    TEntrySpec fielded = Named("b.txt");
+    TEntryLayout fielded = Named("b.txt");
     fielded.Comment = "caf\x82";
     fielded.Extra = UnicodeBlock(0x6375, "caf\x82", "café, from its field");
-    TEntrySpec dos = Named("c.txt");
+    TEntryLayout dos = Named("c.txt");
     dos.Comment = "caf\x82";
     EXPECT_EQ(Walk(flagged).Comment, "€ sign");
     EXPECT_EQ(Walk(fielded).Comment, "café, from its field");

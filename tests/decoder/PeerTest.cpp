@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 namespace fs = std::filesystem;

@@ -212,9 +212,9 @@ TEST(Unshrink, LongStringsCrossBlocks)
 
 // ---- through ZipExtractEntry
 
-TEntrySpec ShrunkEntry(const std::vector<uint8_t>& plain, const TShrinkOptions& options = {})
+TEntryLayout ShrunkEntry(const std::vector<uint8_t>& plain, const TShrinkOptions& options = {})
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "shrunk.bin";
     e.Method = 1;
     e.Plain = plain;
@@ -239,14 +239,14 @@ TEST(Unshrink, Extraction)
     EXPECT_EQ(ExtractFirst(TZipBuilder().Add(ShrunkEntry(plain)).Build(), out), ZipOk);
     EXPECT_EQ(out, plain);
 
-    TEntrySpec deferred = ShrunkEntry(plain); // sizes after the data: no bit budget
+    TEntryLayout deferred = ShrunkEntry(plain); // sizes after the data: no bit budget
     deferred.Flags = 1 << 3;
     deferred.SizesInLocalHeader = false;
     deferred.Descriptor = true;
     EXPECT_EQ(ExtractFirst(TZipBuilder().Add(deferred).Build(), out), ZipErrMethod);
     EXPECT_TRUE(out.empty());
 
-    TEntrySpec damaged = ShrunkEntry(plain);
+    TEntryLayout damaged = ShrunkEntry(plain);
     damaged.Data[damaged.Data.size() / 2] ^= 0x10;
     EXPECT_EQ(ExtractFirst(TZipBuilder().Add(damaged).Build(), out), ZipErrCrc);
 
@@ -321,7 +321,7 @@ TEST(Unshrink, AgreesWithInfoZipAnd7Zip)
     TZipBuilder archive;
     std::vector<TPeerEntry> entries;
     for (size_t i = 0; i < std::size(cases); ++i) {
-        TEntrySpec e = ShrunkEntry(cases[i].Plain, cases[i].Options);
+        TEntryLayout e = ShrunkEntry(cases[i].Plain, cases[i].Options);
         e.Name = "entry" + std::to_string(i) + ".bin";
         archive.Add(e);
         entries.push_back({cases[i].What, &cases[i].Plain});

@@ -17,7 +17,7 @@
 
 using namespace rig;
 using ziptest::CentralHeaderAt;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 using Lines = std::vector<std::string>;
 
@@ -29,9 +29,9 @@ void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
         bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> 8 * i);
 }
 
-TEntrySpec Folder(std::string name)
+TEntryLayout Folder(std::string name)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     return e;
 }
@@ -87,7 +87,7 @@ std::vector<uint8_t> SizedEntries(int count, uint64_t size, uint64_t compressSiz
     }
     TZipBuilder builder;
     for (int i = 0; i < count; ++i) {
-        TEntrySpec e;
+        TEntryLayout e;
         e.Name = "f" + std::to_string(i);
         e.Data = ziptest::Bytes("x");
         e.Extra = extra;
@@ -113,7 +113,7 @@ const std::vector<uint8_t>& GigabyteOfZeros()
         const std::vector<uint8_t> zeros(chunk);
         const std::vector<uint8_t> piece = ziptest::RawDeflate(zeros, 9, Z_FULL_FLUSH);
 
-        TEntrySpec big;
+        TEntryLayout big;
         big.Name = "big.bin";
         big.Method = 8;
         for (int i = 0; i < 1024; ++i)
@@ -544,15 +544,15 @@ using UnZipFile = TElementTest;
 
 TEST_F(UnZipFile, SendsTheEntryOrItsFailure)
 {
-    TEntrySpec badCrc;
+    TEntryLayout badCrc;
     badCrc.Name = "bad.txt";
     badCrc.Data = ziptest::Bytes("payload");
     badCrc.Plain = ziptest::Bytes("PAYLOAD"); // the CRC of other bytes
-    TEntrySpec encrypted;
+    TEntryLayout encrypted;
     encrypted.Name = "secret.txt";
     encrypted.Data = ziptest::Bytes("x");
     encrypted.Flags = 1;
-    TEntrySpec unsupported;
+    TEntryLayout unsupported;
     unsupported.Name = "m97.bin";
     unsupported.Data = ziptest::Bytes("x");
     unsupported.Method = 97; // WavPack: no decoder for it
@@ -608,7 +608,7 @@ TEST_F(UnZipFile, TheLimitCutsTheEntryAndTheStatusSaysSo)
             t += "line " + std::to_string(i) + "\n";
         return t;
     }();
-    TEntrySpec deflated;
+    TEntryLayout deflated;
     deflated.Name = "text.txt";
     deflated.Method = 8;
     deflated.Plain = ziptest::Bytes(text);

@@ -5,7 +5,7 @@
 #include "keel/SafePath.h"
 
 using namespace rig;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 using Lines = std::vector<std::string>;
 
@@ -102,7 +102,7 @@ TEST_F(UnZipAll, PeerArchivesGiveTheFilesOfUnzipAndExactProgress)
 TEST_F(UnZipAll, AFailingEntryIsReportedAndTheOthersAreWritten)
 {
     keel::TApplication app;
-    TEntrySpec bad;
+    TEntryLayout bad;
     bad.Name = "3.txt";
     bad.Data = ziptest::Bytes("three");
     bad.Plain = ziptest::Bytes("THREE"); // another CRC
@@ -136,7 +136,7 @@ TEST_F(UnZipAll, AFolderEntryThatHoldsDataIsMadeAsAFolderOnceItsDataAreChecked)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path base = dir / c.what;
-        TEntrySpec folder;
+        TEntryLayout folder;
         folder.Name = "data/";
         folder.Data = ziptest::Bytes("x");
         folder.Plain = ziptest::Bytes(c.plain);

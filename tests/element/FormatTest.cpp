@@ -250,11 +250,11 @@ TEST(EntrySizes, TakenFromTheZip64FieldByTheDirectoryReader)
 {
     // The central header's size fields hold the 0xFFFFFFFF marker for the fields
     // that the zip64 extra field carries.
-    ziptest::TEntrySpec big;
+    ziptest::TEntryLayout big;
     big.Name = "big.bin";
     big.Data = ziptest::Bytes("xyz");
     big.Extra = ziptest::Hex("01 00 08 00  00 00 00 40 01 00 00 00"); // zip64: size 0x140000000 (5 GiB)
-    ziptest::TEntrySpec small;
+    ziptest::TEntryLayout small;
     small.Name = "small.txt";
     small.Data = ziptest::Bytes("hello");
     std::vector<uint8_t> bytes = ziptest::TZipBuilder().Add(big).Add(small).Build();

@@ -10,7 +10,7 @@
 #include <set>
 
 using namespace rig;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 using Lines = std::vector<std::string>;
 
@@ -79,9 +79,9 @@ struct TElementRun {
     }
 };
 
-TEntrySpec UnsupportedEntry(std::string name)
+TEntryLayout UnsupportedEntry(std::string name)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Data = ziptest::Bytes("?");
     e.Plain = ziptest::Bytes("?");
@@ -89,9 +89,9 @@ TEntrySpec UnsupportedEntry(std::string name)
     return e;
 }
 
-TEntrySpec FolderWithData()
+TEntryLayout FolderWithData()
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "data/";
     e.Data = ziptest::Bytes("x");
     return e;

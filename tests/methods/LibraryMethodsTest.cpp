@@ -81,9 +81,9 @@ std::vector<TMethodCase> MethodCases()
     };
 }
 
-TEntrySpec Entry(const TMethodCase& c, const std::vector<uint8_t>& plain)
+TEntryLayout Entry(const TMethodCase& c, const std::vector<uint8_t>& plain)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = c.What;
     e.Method = c.Method;
     e.Flags = c.Flags;
@@ -96,7 +96,7 @@ TEntrySpec Entry(const TMethodCase& c, const std::vector<uint8_t>& plain)
 // `plain` (its size and CRC), the compressed size being that of the data.
 std::vector<uint8_t> OneEntry(const TMethodCase& c, const std::vector<uint8_t>& data, const std::vector<uint8_t>& plain)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "e";
     e.Method = c.Method;
     e.Flags = c.Flags;
@@ -129,7 +129,7 @@ TEST(LibraryMethods, RoundTrips)
             for (bool descriptor : {false, true}) {
                 SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(plain.size()) + " bytes" +
                              (descriptor ? ", data descriptor" : ""));
-                TEntrySpec e = Entry(c, plain);
+                TEntryLayout e = Entry(c, plain);
                 if (descriptor) {
                     e.Flags |= 8;
                     e.SizesInLocalHeader = false;
@@ -235,7 +235,7 @@ TEST(LibraryMethods, SeveralStreams)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TEntrySpec e;
+        TEntryLayout e;
         e.Name = "e";
         e.Method = c.Method;
         e.Flags = 8;
@@ -359,7 +359,7 @@ TEST(LibraryMethods, MemoryLimits)
     // The entry with its true sizes, or (declared >= 0) with a data descriptor and
     // `declared` as the central directory's size.
     auto entry = [&](uint16_t method, const std::vector<uint8_t>& data, int64_t declared) {
-        TEntrySpec e;
+        TEntryLayout e;
         e.Name = "e";
         e.Method = method;
         e.Flags = method == MethodLzma ? FlagLzmaEndMarker : 0;

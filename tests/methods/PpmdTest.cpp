@@ -58,9 +58,9 @@ std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
     return a;
 }
 
-TEntrySpec PpmdEntry(const std::vector<uint8_t>& data, const std::vector<uint8_t>& plain, bool descriptor = false)
+TEntryLayout PpmdEntry(const std::vector<uint8_t>& data, const std::vector<uint8_t>& plain, bool descriptor = false)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "e";
     e.Method = MethodPpmd;
     e.Data = data;

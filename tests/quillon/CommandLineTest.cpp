@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 using namespace qrig;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 namespace {
@@ -20,12 +20,12 @@ fs::path Dir()
 // encrypted one, a WavPack one (no decoder for it) and another good one.
 std::vector<uint8_t> MixedArchive()
 {
-    TEntrySpec encrypted;
+    TEntryLayout encrypted;
     encrypted.Name = "secret.txt";
     encrypted.Data = ziptest::Bytes("123456789012xyz");
     encrypted.Plain = ziptest::Bytes("xyz");
     encrypted.Flags = 1;
-    TEntrySpec wavpack;
+    TEntryLayout wavpack;
     wavpack.Name = "b.wv";
     wavpack.Method = 97;
     wavpack.Data = ziptest::Bytes("wvpk");
@@ -232,11 +232,11 @@ TEST(CommandLine, TestReportsInArchiveOrder)
 TEST(CommandLine, ListShowsEveryEntryWithSafeNames)
 {
     const fs::path dir = Dir();
-    TEntrySpec big; // a Zip64 central header: sizes in the extra field, 5 GiB and 4 GiB + 1
+    TEntryLayout big; // a Zip64 central header: sizes in the extra field, 5 GiB and 4 GiB + 1
     big.Name = "big.bin";
     big.Data = ziptest::Bytes("x");
     big.Extra = ziptest::Hex("01 00 10 00  00 00 00 40 01 00 00 00  01 00 00 00 01 00 00 00");
-    TEntrySpec deflated;
+    TEntryLayout deflated;
     deflated.Name = "docs/hello.txt";
     deflated.Method = 8;
     deflated.Data = ziptest::Hex("cb 48 cd c9 c9 07 00");

@@ -5,7 +5,7 @@
 #include <chrono>
 
 using namespace qrig;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 namespace {
@@ -140,7 +140,7 @@ TEST(Extract, TimesAndModesAsUnzipRestoresThem)
                   .Exit,
               0);
 
-    TEntrySpec dosTime = UnixEntry("dos-time.txt", "d", 0100644);
+    TEntryLayout dosTime = UnixEntry("dos-time.txt", "d", 0100644);
     dosTime.DosDateTime = 0x2A6F5B23; // 2001-03-15 11:25:06, local time
     WriteFile(dir / "built.zip", TZipBuilder()
                                      .Add(dosTime)

@@ -52,7 +52,7 @@ std::vector<uint8_t> ZerosArchive()
     ziptest::TZipBuilder builder;
     const std::vector<uint8_t> data = DeflatedZeros();
     for (int i = 0; i <= 16; ++i) {
-        ziptest::TEntrySpec e;
+        ziptest::TEntryLayout e;
         e.Name = "entry" + std::to_string(i);
         e.Data = ziptest::Bytes(e.Name);
         if (i == 0 || i == 16) {

@@ -28,9 +28,9 @@ std::vector<uint8_t> Words(size_t size, uint32_t seed)
 
 // Deflate64 data of 40,000 bytes of words, then a match from 40,000 bytes back
 // (distance symbol 30) and one of 65,538 bytes (length symbol 285).
-TEntrySpec Deflate64Entry(std::string name)
+TEntryLayout Deflate64Entry(std::string name)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Method = 9;
     e.Plain = Words(40000, 9);
@@ -46,7 +46,7 @@ TEntrySpec Deflate64Entry(std::string name)
 struct TMethod {
     const char* Name;  // entry name
     const char* Shown; // the method in `list -l`
-    std::function<TEntrySpec(std::string)> Make;
+    std::function<TEntryLayout(std::string)> Make;
 };
 
 std::vector<TMethod> Methods()
@@ -57,14 +57,14 @@ std::vector<TMethod> Methods()
     return {
         {"stored.txt", "stored",
          [](std::string name) {
-             TEntrySpec e;
+             TEntryLayout e;
              e.Name = std::move(name);
              e.Data = e.Plain = Words(3000, 1);
              return e;
          }},
         {"deflated.txt", "deflated",
          [](std::string name) {
-             TEntrySpec e;
+             TEntryLayout e;
              e.Name = std::move(name);
              e.Method = 8;
              e.Plain = Words(50000, 2);
@@ -88,7 +88,7 @@ TEST(Methods, ListTestExtractAndPrintEveryMethod)
     TZipBuilder builder;
     std::map<std::string, std::vector<uint8_t>> plain;
     for (const TMethod& m : Methods()) {
-        TEntrySpec e = m.Make(m.Name);
+        TEntryLayout e = m.Make(m.Name);
         plain[m.Name] = e.Plain;
         builder.Add(std::move(e));
     }
@@ -131,7 +131,7 @@ TEST(Methods, DamagedEntriesAreEachReported)
     const fs::path dir = ThisTestDir("quillon");
     TZipBuilder builder;
     for (const TMethod& m : Methods()) {
-        TEntrySpec e = m.Make(m.Name);
+        TEntryLayout e = m.Make(m.Name);
         e.Data[e.Data.size() / 2] ^= 0x5A;
         builder.Add(std::move(e));
     }

@@ -4,7 +4,7 @@
 #include "QuillonRig.h"
 
 using namespace qrig;
-using ziptest::TEntrySpec;
+using ziptest::TEntryLayout;
 using ziptest::TZipBuilder;
 
 namespace {
@@ -25,7 +25,7 @@ TEST(Parallel, ExtractEqualsTheSerialRun)
 {
     const fs::path dir = ThisTestDir("quillon");
     TZipBuilder archive;
-    TEntrySpec deflated;
+    TEntryLayout deflated;
     deflated.Method = 8;
     deflated.Data = ziptest::Hex("cb 48 cd c9 c9 07 00");
     deflated.Plain = ziptest::Bytes("hello");

@@ -71,8 +71,8 @@ TEST_F(PasswordDialog, BelongsToTheMainWindowAndTheLogHoldsNoPassword)
     TData none;
     dialog.doExecute(none, 0);
     EXPECT_EQ(sent.Got, (std::vector<std::string>{"hunter2/0"}));
-    EXPECT_EQ(Backend.LastPasswordSpec.Title, "Encrypted entry");
-    EXPECT_EQ(Backend.LastPasswordSpec.Prompt, "Password for secret.txt in a.zip:");
+    EXPECT_EQ(Backend.LastPasswordDesc.Title, "Encrypted entry");
+    EXPECT_EQ(Backend.LastPasswordDesc.Prompt, "Password for secret.txt in a.zip:");
     EXPECT_NE(std::find(Backend.Calls.begin(), Backend.Calls.end(), "PasswordDialog MainWindow#1 Encrypted entry"),
               Backend.Calls.end());
     for (const std::string& call : Backend.Calls)

@@ -369,8 +369,8 @@ TEST_F(WindowElements, OpenDialogSendsThePathOnlyWhenConfirmed)
     EXPECT_TRUE(out.Got.empty());
     dialog.doExecute(none, 0);
     EXPECT_EQ(out.Got, (std::vector<std::string>{"C:\\x\\a.zip/0"}));
-    EXPECT_EQ(Backend.LastOpenSpec.Filter, "XIP archive|*.zip");
-    EXPECT_EQ(Backend.LastOpenSpec.FileName, "nul");
+    EXPECT_EQ(Backend.LastOpenDesc.Filter, "XIP archive|*.zip");
+    EXPECT_EQ(Backend.LastOpenDesc.FileName, "nul");
     EXPECT_TRUE(Logged("OpenFileDialog MainWindow#1"));
 }
 

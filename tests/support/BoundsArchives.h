@@ -31,7 +31,7 @@ inline void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 // 64 MiB of zeros deflated (about 64 KB), declared as 1000 bytes.
 inline std::vector<uint8_t> OversizeArchive()
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "bomb.bin";
     e.Method = 8;
     e.Data = RawDeflate(std::vector<uint8_t>(64 << 20, 0), 1);
@@ -43,7 +43,7 @@ inline std::vector<uint8_t> OversizeArchive()
 // local header and data: 96 MiB out of one stream.
 inline std::vector<uint8_t> OverlapArchive()
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = "one";
     e.Method = 8;
     e.Plain = std::vector<uint8_t>(32 << 20, 0);

@@ -62,10 +62,10 @@ std::vector<uint8_t> TraditionalEncrypt(std::string_view password, const std::ve
     return plain;
 }
 
-TEntrySpec TraditionalEntry(std::string name, std::string_view content, std::string_view password, bool descriptor,
-                            uint32_t seed)
+TEntryLayout TraditionalEntry(std::string name, std::string_view content, std::string_view password, bool descriptor,
+                              uint32_t seed)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Plain = Bytes(content);
     e.Flags = descriptor ? 1 | 8 : 1;
@@ -82,8 +82,8 @@ size_t AesDataStart(uint8_t strength)
     return 4 + 4 * size_t{strength} + 2;
 }
 
-TEntrySpec AesEntry(std::string name, std::string_view content, std::string_view password, uint8_t strength,
-                    uint16_t version, uint32_t seed)
+TEntryLayout AesEntry(std::string name, std::string_view content, std::string_view password, uint8_t strength,
+                      uint16_t version, uint32_t seed)
 {
     const size_t keySize = 8 + 8 * size_t{strength};
     const std::vector<uint8_t> salt = Random(4 + 4 * size_t{strength}, seed);
@@ -115,7 +115,7 @@ TEntrySpec AesEntry(std::string name, std::string_view content, std::string_view
     unsigned macLen = 0;
     HMAC(EVP_sha1(), keys.data() + keySize, static_cast<int>(keySize), data.data(), data.size(), mac, &macLen);
 
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Plain = Bytes(content);
     e.Flags = 1;

@@ -18,13 +18,13 @@ std::vector<uint8_t> TraditionalEncrypt(std::string_view password, const std::ve
 
 // A stored entry holding `content`, encrypted with the traditional cipher; with a
 // data descriptor the check byte is the time's high byte, else the CRC's.
-TEntrySpec TraditionalEntry(std::string name, std::string_view content, std::string_view password,
-                            bool descriptor = false, uint32_t seed = 1);
+TEntryLayout TraditionalEntry(std::string name, std::string_view content, std::string_view password,
+                              bool descriptor = false, uint32_t seed = 1);
 
 // A stored entry holding `content`, encrypted with WinZip AES of `strength` (1, 2,
 // 3) and `version` (1 keeps the CRC, 2 stores 0), its salt made from `seed`.
-TEntrySpec AesEntry(std::string name, std::string_view content, std::string_view password, uint8_t strength,
-                    uint16_t version = 2, uint32_t seed = 1);
+TEntryLayout AesEntry(std::string name, std::string_view content, std::string_view password, uint8_t strength,
+                      uint16_t version = 2, uint32_t seed = 1);
 
 // Where an AES entry's encrypted data start within its Data: after the salt and the verifier.
 size_t AesDataStart(uint8_t strength);

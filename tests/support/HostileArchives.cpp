@@ -9,9 +9,9 @@ namespace ziptest {
 
 namespace {
 
-TEntrySpec UnixSpec(std::string name, std::string_view content, uint32_t mode)
+TEntryLayout UnixSpec(std::string name, std::string_view content, uint32_t mode)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Data = Bytes(content);
     e.MadeBy = 3 << 8 | 30;
@@ -204,7 +204,7 @@ std::map<std::string, std::string> SamePathResult(const std::string& dup)
 
 THostileArchive DataFolderArchive(bool goodCrc)
 {
-    TEntrySpec folder;
+    TEntryLayout folder;
     folder.Name = "d/";
     folder.Data.assign(1000, 'x');
     folder.Plain = folder.Data;

@@ -76,9 +76,9 @@ std::vector<uint8_t> ZstdCompress(const std::vector<uint8_t>& plain, int level, 
     return out;
 }
 
-TEntrySpec MethodEntry(std::string name, uint16_t method, const std::vector<uint8_t>& plain)
+TEntryLayout MethodEntry(std::string name, uint16_t method, const std::vector<uint8_t>& plain)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Method = method;
     e.Plain = plain;

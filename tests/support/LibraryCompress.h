@@ -28,6 +28,6 @@ std::vector<uint8_t> ZstdCompress(const std::vector<uint8_t>& plain, int level =
 
 // An entry of one of the methods above holding `plain` (LZMA with its end
 // marker, and flag bit 1 to say so).
-TEntrySpec MethodEntry(std::string name, uint16_t method, const std::vector<uint8_t>& plain);
+TEntryLayout MethodEntry(std::string name, uint16_t method, const std::vector<uint8_t>& plain);
 
 } // namespace ziptest

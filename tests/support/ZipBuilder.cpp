@@ -31,13 +31,13 @@ std::vector<uint8_t> Hex(std::string_view hex)
 
 TZipBuilder& TZipBuilder::Stored(std::string name, std::string_view content)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Data = Bytes(content);
     return Add(std::move(e));
 }
 
-TZipBuilder& TZipBuilder::Add(TEntrySpec entry)
+TZipBuilder& TZipBuilder::Add(TEntryLayout entry)
 {
     if (entry.Method == 0 && entry.Plain.empty() && !(entry.Flags & 1)) // an encrypted entry holds its header too
         entry.Plain = entry.Data;
@@ -55,7 +55,7 @@ std::vector<uint8_t> TZipBuilder::Build() const
 {
     std::vector<uint8_t> out;
     std::vector<uint32_t> offsets;
-    for (const TEntrySpec& e : Entries) {
+    for (const TEntryLayout& e : Entries) {
         const uint32_t crc = e.ZeroCrc ? 0 : Crc32(e.Plain.data(), static_cast<int32_t>(e.Plain.size()));
         offsets.push_back(static_cast<uint32_t>(out.size()));
         Put32(out, 0x04034B50);
@@ -81,7 +81,7 @@ std::vector<uint8_t> TZipBuilder::Build() const
     }
     const auto directoryStart = static_cast<uint32_t>(out.size());
     for (size_t i = 0; i < Entries.size(); ++i) {
-        const TEntrySpec& e = Entries[i];
+        const TEntryLayout& e = Entries[i];
         const uint32_t crc = e.ZeroCrc ? 0 : Crc32(e.Plain.data(), static_cast<int32_t>(e.Plain.size()));
         Put32(out, 0x02014B50);
         Put16(out, e.MadeBy);

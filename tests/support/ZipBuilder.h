@@ -36,7 +36,7 @@ inline void PutBytes(std::vector<uint8_t>& out, std::string_view s)
     out.insert(out.end(), s.begin(), s.end());
 }
 
-struct TEntrySpec {
+struct TEntryLayout {
     std::string Name;
     std::vector<uint8_t> Data;  // the bytes stored after the local header
     std::vector<uint8_t> Plain; // the uncompressed bytes (for CRC and size); Data when Method 0
@@ -55,10 +55,10 @@ struct TEntrySpec {
 
 // A stored entry written on Unix with the given file mode (type and permission
 // bits), dated `dosDateTime` (DOS form, local time).
-inline TEntrySpec UnixEntry(std::string name, std::string_view content, uint32_t mode,
-                            uint32_t dosDateTime = 0x5A8C6000)
+inline TEntryLayout UnixEntry(std::string name, std::string_view content, uint32_t mode,
+                              uint32_t dosDateTime = 0x5A8C6000)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Data = Bytes(content);
     e.MadeBy = 3 << 8 | 30;
@@ -68,9 +68,9 @@ inline TEntrySpec UnixEntry(std::string name, std::string_view content, uint32_t
 }
 
 // A stored entry whose data do not match its CRC.
-inline TEntrySpec DamagedEntry(std::string name)
+inline TEntryLayout DamagedEntry(std::string name)
 {
-    TEntrySpec e;
+    TEntryLayout e;
     e.Name = std::move(name);
     e.Data = Bytes("bad");
     e.Plain = Bytes("BAD");
@@ -81,14 +81,14 @@ class TZipBuilder {
 public:
     // A stored entry holding `content`.
     TZipBuilder& Stored(std::string name, std::string_view content);
-    TZipBuilder& Add(TEntrySpec entry);
+    TZipBuilder& Add(TEntryLayout entry);
     TZipBuilder& ArchiveComment(std::string comment);
     // The whole archive: local headers with data, central directory, end record.
     std::vector<uint8_t> Build() const;
     std::string BuildString() const;
 
 private:
-    std::vector<TEntrySpec> Entries;
+    std::vector<TEntryLayout> Entries;
     std::string Comment;
 };
 

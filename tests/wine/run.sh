@@ -121,8 +121,8 @@ PY
 }
 methodzip=$PWD/tests/support/method_zip.py
 # name:method of the entries that hold bytes
-for spec in 7z-deflate64:9 7z-bzip2:12 7z-lzma:14 7z-ppmd:98 python-bzip2:12 python-lzma:14 xz:95 zstd:93; do
-    name=${spec%%:*} method=${spec#*:}
+for writer in 7z-deflate64:9 7z-bzip2:12 7z-lzma:14 7z-ppmd:98 python-bzip2:12 python-lzma:14 xz:95 zstd:93; do
+    name=${writer%%:*} method=${writer#*:}
     zip=$(realpath -m "$work/methods/zips/$name.zip")
     (cd "$work/methods/src" && write_method_archive "$name" "$zip")
     # the archive holds entries of the method meant: a writer that fell back to
