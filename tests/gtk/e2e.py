@@ -15,31 +15,17 @@ import zipfile
 
 import pyatspi
 
+from checks import check, failures, wait_for, x_window, xdotool
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1])
 BIN = os.path.join(BUILD, "bin")
 SHOTS = os.path.join(BUILD, "screenshots")
 WORK = tempfile.mkdtemp(prefix="quillon-e2e-")
-failures = []
 
 
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
 
 
-def wait_for(what, probe, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            value = probe()
-            if value:
-                return value
-        except Exception:
-            pass
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
 
 
 # ---- the accessibility tree -------------------------------------------------
@@ -98,10 +84,6 @@ def window(app, title):
 
 # ---- X: window ids, focus, close, screenshots -------------------------------
 
-def x_window(title):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-                         capture_output=True, text=True).stdout.split()
-    return out[-1] if out else None
 
 
 class XClientMessage(ctypes.Structure):
@@ -132,8 +114,6 @@ def close_window(wid):
     x11.XCloseDisplay(display)
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True)
 
 
 def screenshot(title, name):
