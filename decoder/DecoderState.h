@@ -9,6 +9,7 @@
 #include "keel/Stream.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -33,7 +34,8 @@ struct TMemoryIo {
     std::vector<uint8_t>* Out = nullptr; // what OutputStream appends to; null: streams only
 };
 
-struct TDecoderState {
+// Everything of a decoder's state but its input buffer.
+struct TDecoderFields {
     keel::TStream* InputStream = nullptr;  // positioned at the entry's data; not owned
     keel::TStream* OutputStream = nullptr; // receives the uncompressed bytes; not owned
     int32_t InputIndex = 0;                // next byte of InputBuffer to hand out
@@ -59,7 +61,20 @@ struct TDecoderState {
     THuffArea* Huff = nullptr;  // where inflate builds its tables, kept from entry to entry; null: its own
     TDecodeOptions Options;
     TMemoryIo Memory;
+};
+
+struct TDecoderState : TDecoderFields {
     alignas(16) uint8_t InputBuffer[InputBlockSize] = {}; // zeroed: a first refill may serve it as filler
+
+    // Ready for another entry, as a new state. The input buffer is zeroed again only
+    // when the last entry put bytes there (each counts in BytesTaken): an entry
+    // without data costs no clearing.
+    void Renew() noexcept
+    {
+        if (BytesTaken != 0)
+            std::memset(InputBuffer, 0, sizeof InputBuffer);
+        static_cast<TDecoderFields&>(*this) = TDecoderFields{};
+    }
 
     // Reads the next block (or serves filler once the limit or the stream is passed).
     void RefillInput() noexcept;

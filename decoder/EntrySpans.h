@@ -16,13 +16,22 @@ struct TEntrySpans {
     std::vector<std::pair<int64_t, int64_t>> InOrder; // start, end: sorted, apart
     std::map<int64_t, int64_t> Others;                // start -> end
     int64_t LastEnd = 0;                              // the highest end so far
+    // Every range is at least this long: a local header's fixed part.
+    static constexpr int64_t ShortestSpan = 30;
 
-    // Adds [start, end); false when it overlaps a range added before.
+    // Adds [start, end), at least ShortestSpan long; false when it overlaps a range
+    // added before.
     bool Add(int64_t start, int64_t end)
     {
         if (start >= LastEnd) { // the usual case: entries in archive order
-            InOrder.emplace_back(start, end);
-            LastEnd = std::max(LastEnd, end);
+            // A range that begins less than ShortestSpan after the last one ends joins
+            // it: no range fits in the gap, and one that begins there meets this one
+            // all the same. So entries that follow each other closely take no memory.
+            if (!InOrder.empty() && start - LastEnd < ShortestSpan)
+                InOrder.back().second = end;
+            else
+                InOrder.emplace_back(start, end);
+            LastEnd = end;
             return true;
         }
         // the first range in order that ends after start, if any, must also start at or after end

@@ -111,7 +111,7 @@ public:
             if (ThreadWork) {
                 ThreadWorkInUse = true;
                 Work = ThreadWork.get();
-                Work->State = TDecoderState{};
+                Work->State.Renew();
             }
             return;
         }
@@ -240,7 +240,9 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
 
     // An encrypted entry's data pass through the cipher on their way to the method;
     // inflate's memory loop, which reads the archive's bytes itself, stays out.
-    TDecryptInput decrypt;
+    // made only for an encrypted entry: it is large, and an entry of no data costs
+    // about as much as clearing it
+    std::unique_ptr<TDecryptInput> decrypt;
     if (encrypted) {
         if (s.CompressedLimit == SizeUnknown)
             return ZipErrData;
@@ -249,9 +251,12 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
         // the check byte: the CRC's high byte, or the time's when the CRC comes after the data
         encryption.CheckByte = static_cast<uint8_t>(flags & FlagDataDescriptor ? local.DosTime >> 8 : headerCrc >> 24);
         encryption.Aes = isAes ? &aes : nullptr;
-        if (const int32_t rc = decrypt.Open(in, encryption, s.CompressedLimit); rc != ZipOk)
+        decrypt.reset(new (std::nothrow) TDecryptInput);
+        if (!decrypt)
+            return ZipErrMemory;
+        if (const int32_t rc = decrypt->Open(in, encryption, s.CompressedLimit); rc != ZipOk)
             return rc;
-        s.InputStream = &decrypt;
+        s.InputStream = &*decrypt;
         s.Memory = {};
     }
 
@@ -272,7 +277,7 @@ int32_t ExtractEntry(keel::TStream* in, keel::TStream* out, const TCentralInfo& 
     // AES: the authentication code covers the encrypted data, and with version 2
     // stands in for the CRC, which the writer left 0.
     const int32_t decoded = rc;
-    const int32_t authentic = rc == ZipOk && decrypt.IsAes() ? decrypt.Finish() : ZipOk;
+    const int32_t authentic = rc == ZipOk && decrypt && decrypt->IsAes() ? decrypt->Finish() : ZipOk;
     const bool checkCrc = !(isAes && aes.Version == 2);
 
     // Data that go on past the declared size are damage, whatever their CRC; a write

@@ -277,5 +277,5 @@ void DecodeEntryName(std::string_view stored, uint16_t flags, std::string_view u
     DecodeArchiveText(stored, (flags & FlagUtf8) != 0, unicodePath, charset, name);
     // a '\' that a Windows writer used between the parts becomes '/'; only now, as
     // in code page 932 the byte 5C may be the second half of a character
-    std::replace(name.begin(), name.end(), '\\', '/');
+    ReplaceByte(name, '\\', '/');
 }

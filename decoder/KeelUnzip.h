@@ -85,6 +85,8 @@ int32_t ZipFindEntry(keel::TStream* stream, std::string_view name, TZipRec& foun
 
 // Path helpers on '\'-separated texts.
 void SlashesToBackslashes(std::string& text) noexcept;
+// Every `from` in `text` becomes `to`.
+void ReplaceByte(std::string& text, char from, char to) noexcept;
 std::string PathFileName(std::string_view text);
 std::string PathFolder(std::string_view text);
 struct TSplitFolder {
@@ -156,4 +158,6 @@ enum class TNameNotation : uint8_t {
 // raw. A single byte 80 to 9F is no control, nor is C2 followed by one in a name that
 // is not UTF-8 as a whole: in code page 437 names they are letters.
 std::string EscapeName(std::string_view name, TNameNotation notation = TNameNotation::Caret);
+// The same added to the end of `shown`: a caller that shows many names reuses one buffer.
+void AppendEscapedName(std::string& shown, std::string_view name, TNameNotation notation = TNameNotation::Caret);
 std::string UnescapeName(std::string_view shown);

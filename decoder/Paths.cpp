@@ -3,10 +3,20 @@
 #include "TextDecoding.h"
 
 #include <algorithm>
+#include <cstring>
+
+void ReplaceByte(std::string& text, char from, char to) noexcept
+{
+    // memchr skips the long stretches between separators faster than a byte loop
+    char* const end = text.data() + text.size();
+    for (char* at = text.data();
+         (at = static_cast<char*>(std::memchr(at, from, static_cast<size_t>(end - at)))) != nullptr;)
+        *at++ = to;
+}
 
 void SlashesToBackslashes(std::string& text) noexcept
 {
-    std::replace(text.begin(), text.end(), '/', '\\');
+    ReplaceByte(text, '/', '\\');
 }
 
 std::string PathFileName(std::string_view text)
@@ -53,18 +63,38 @@ bool StartsEscapeAfterCaret(unsigned char next)
     return IsControl(next) || (next >= 0x40 && next <= 0x5F) || next == '?' || next == '~';
 }
 
+// A byte that no notation escapes, nor starts an escape with: not a control, no
+// '^', not the first byte of a C1 control.
+bool IsPlain(unsigned char c)
+{
+    return !IsControl(c) && c != '^' && c != 0xC2;
+}
+
 } // namespace
 
 std::string EscapeName(std::string_view name, TNameNotation notation)
+{
+    std::string shown;
+    AppendEscapedName(shown, name, notation);
+    return shown;
+}
+
+void AppendEscapedName(std::string& shown, std::string_view name, TNameNotation notation)
 {
     static const char Hex[] = "0123456789abcdef";
     const bool caret = notation == TNameNotation::Caret;
     // A terminal decodes C2 9B as CSI whatever surrounds it; a window shows a name
     // that is not UTF-8 in code page 437, where C2 and 9B are two letters.
     const bool c1 = !caret || IsUtf8(name);
-    std::string shown;
-    shown.reserve(name.size());
+    shown.reserve(shown.size() + name.size());
     for (size_t i = 0; i < name.size(); ++i) {
+        // bytes that are shown as they are go in runs: most names are all such bytes
+        const size_t plain = i;
+        while (i < name.size() && IsPlain(static_cast<unsigned char>(name[i])))
+            ++i;
+        shown.append(name.data() + plain, i - plain);
+        if (i == name.size())
+            break;
         const auto c = static_cast<unsigned char>(name[i]);
         if (IsControl(c)) {
             if (caret) {
@@ -94,7 +124,6 @@ std::string EscapeName(std::string_view name, TNameNotation notation)
             shown += name[i];
         }
     }
-    return shown;
 }
 
 std::string UnescapeName(std::string_view shown)

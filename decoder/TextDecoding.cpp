@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -25,9 +26,24 @@ constexpr char16_t Cp437High[128] = {
 };
 static_assert(std::size(Cp437High) == 128);
 
+// The length of the run of ASCII bytes that `text` starts with, taken eight bytes
+// at a time: most names are ASCII throughout.
+size_t AsciiPrefix(std::string_view text)
+{
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 bool IsAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return AsciiPrefix(text) == text.size();
 }
 
 // The UTF-8 text of an Info-ZIP Unicode path (0x7075) or comment (0x6375) field:
@@ -48,7 +64,7 @@ std::string_view UnicodeFieldText(std::string_view field, std::string_view store
 
 bool IsUtf8(std::string_view text) noexcept
 {
-    for (size_t i = 0; i < text.size();) {
+    for (size_t i = AsciiPrefix(text); i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) { // most names are ASCII
             ++i;
@@ -95,6 +111,8 @@ void DecodeArchiveText(std::string_view stored, bool utf8Flag, std::string_view 
                        const TNameCharset* charset, std::string& out)
 {
     out.clear();
+    if (stored.empty() && unicodeField.empty())
+        return; // most comments
     if (utf8Flag && IsUtf8(stored)) {
         out.assign(stored);
         return;

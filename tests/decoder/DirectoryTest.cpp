@@ -294,7 +294,8 @@ TEST(Directory, FindEntry)
 
 // The overlap check against a plain one: every range added so far is compared.
 // Directories in archive order, in reverse, and shuffled, with overlapping ranges
-// among them.
+// among them, and gaps on both sides of the shortest range's length (ranges in
+// order that nearly touch are joined).
 TEST(Directory, OverlapCheckInAnyOrder)
 {
     std::mt19937 random(11);
@@ -302,11 +303,13 @@ TEST(Directory, OverlapCheckInAnyOrder)
         SCOPED_TRACE(round);
         std::vector<std::pair<int64_t, int64_t>> ranges;
         for (int64_t at = 0; ranges.size() < 40;) {
-            const int64_t length = std::uniform_int_distribution<int64_t>(1, 50)(random);
+            const int64_t length = std::uniform_int_distribution<int64_t>(TEntrySpans::ShortestSpan, 80)(random);
             // now and then a range that begins inside the one before
             const int64_t start = round % 3 != 0 && random() % 8 == 0 && at > 0 ? at - length / 2 - 1 : at;
             ranges.emplace_back(std::max<int64_t>(start, 0), start + length);
-            at = std::max(at, start + length) + static_cast<int64_t>(random() % 3);
+            const int64_t gap = random() % 2 ? static_cast<int64_t>(random() % 3)
+                                             : std::uniform_int_distribution<int64_t>(25, 40)(random);
+            at = std::max(at, start + length) + gap;
         }
         if (round % 4 == 1)
             std::reverse(ranges.begin(), ranges.end());
