@@ -129,7 +129,9 @@ TEST(CommandLine, AnArchiveThatCannotBeReadIsExitTwoInEveryCommand)
             const std::string tail = std::string(command) == "extract" ? " out" : "";
             const TResult r = Quillon(dir, std::string(command) + " " + a.archive + tail);
             EXPECT_EQ(r.Exit, 2);
-            EXPECT_EQ(r.Out, "");
+            // list prints entries as the walk reads them: those before the damage stand
+            const bool partial = std::string(command) == "list" && std::string(a.archive) == "damaged.zip";
+            EXPECT_EQ(r.Out, partial ? "1\t1\tone\n" : "");
             EXPECT_EQ(r.Err, std::string("quillon: ") + a.archive + ": " + a.reason + "\n");
         }
     }
@@ -377,7 +379,8 @@ TEST(CommandLine, EndRecordCountThatDisagreesIsAWarning)
     EXPECT_EQ(list.Err, warning);
     const TResult test = Quillon(dir, "test lying.zip");
     EXPECT_EQ(test.Exit, 1); // the damaged entry, not the count
-    EXPECT_EQ(test.Err, warning + "quillon: lying.zip: c: CRC mismatch\n");
+    // the walk finds the count wrong at its end, after the entries' own reports
+    EXPECT_EQ(test.Err, "quillon: lying.zip: c: CRC mismatch\n" + warning);
     const TResult print = Quillon(dir, "print lying.zip a b");
     EXPECT_EQ(print.Exit, 0);
     EXPECT_EQ(print.Out, "12");

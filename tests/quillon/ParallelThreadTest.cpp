@@ -94,21 +94,32 @@ TEST(Parallel, ExtractEqualsTheSerialRun)
     EXPECT_NE(replaced[0].Err.find("bad7: CRC mismatch"), std::string::npos) << replaced[0].Err;
 }
 
-// quillon test reports in archive order whatever thread decodes an entry.
+// quillon test reports in archive order whatever thread decodes an entry: empty
+// and tiny entries (tested by the walk's own thread), larger ones (handed to the
+// workers), failures of both kinds, over more entries than the test holds at once.
 TEST(Parallel, TestEqualsTheSerialRun)
 {
     const fs::path dir = ThisTestDir("quillon");
     TZipBuilder archive;
-    for (int i = 0; i < 300; ++i) {
-        if (i % 41 == 5)
-            archive.Add(DamagedEntry("bad" + std::to_string(i)));
-        else
-            archive.Stored("f" + std::to_string(i), std::string(i % 7 == 0 ? 70000 : i, 'x'));
+    constexpr int Count = 10000;
+    int damaged = 0;
+    for (int i = 0; i < Count; ++i) {
+        if (i % 41 == 5) {
+            TEntryLayout bad = DamagedEntry("bad" + std::to_string(i));
+            if (i % 3 == 0) { // large enough for a worker
+                bad.Data.assign(3000, 'y');
+                bad.Plain.assign(3000, 'z');
+            }
+            archive.Add(bad);
+            ++damaged;
+        } else {
+            archive.Stored("f" + std::to_string(i), std::string(i % 7 == 0 ? 7000 : i % 5 == 0 ? 0 : i % 100, 'x'));
+        }
     }
     WriteFile(dir / "a.zip", archive.Build());
     const TResult serial = OnThreads(dir, 1, "test a.zip");
     EXPECT_EQ(serial.Exit, 1);
-    EXPECT_EQ(serial.Out, "8 of 300 entries failed\n");
+    EXPECT_EQ(serial.Out, std::to_string(damaged) + " of " + std::to_string(Count) + " entries failed\n");
     for (int threads : {2, 4}) {
         SCOPED_TRACE(threads);
         const TResult parallel = OnThreads(dir, threads, "test a.zip");

@@ -30,39 +30,84 @@ std::string OpenFailureReason(const std::string& path)
 
 } // namespace
 
-bool TArchive::Open(const std::string& path, const TNameCharset* charset)
+bool TArchive::Begin(const std::string& path, const TNameCharset* charset)
 {
     Path = path;
+    Charset = charset;
     Stream = std::make_unique<keel::TFileStream>(path, keel::TFileMode::OpenRead, keel::TPathForm::Native);
     if (!Stream->IsOpen()) {
         ReportArchive(path, "cannot open: " + OpenFailureReason(path));
         return false;
     }
+    // the end record and the first header: an archive that has neither fails here,
+    // before a command writes anything
     TZipRec rec;
     rec.ReturnFolders = true;
     rec.NameCharset = charset;
-    int32_t rc = ZipFirstEntry(Stream.get(), rec);
+    const int32_t rc = ZipFirstEntry(Stream.get(), rec);
+    if (rc != ZipOk && rc != ZipErrNoEntry) {
+        ReportArchive(path, ArchiveFailureText(rc));
+        return false;
+    }
+    return true;
+}
+
+bool TArchive::Open(const std::string& path, const TNameCharset* charset)
+{
+    if (!Begin(path, charset))
+        return false;
+    TZipEntry* e = First();
     // Room for every entry at once: each header takes at least 46 bytes of the
     // directory, which lies in the file, so a count that lies cannot ask for more.
-    const int64_t directoryBytes = std::min(rec.DirectoryEnd - rec.DirectoryStart, Stream->Size());
+    const int64_t directoryBytes = std::min(Walk.DirectoryEnd - Walk.DirectoryStart, Stream->Size());
     Entries.reserve(
-        static_cast<size_t>(std::clamp<int64_t>(std::min(rec.EntryTotal, directoryBytes / 46 + 1), 0, 1 << 24)));
-    for (; rc == ZipOk; rc = ZipNextEntry(rec))
-        Entries.push_back(std::move(rec.Entry));
-    // Every entry of the directory is read whatever the count says; a count that
-    // disagrees is worth a warning, as unzip and 7z give, but no failure.
-    CountDisagrees = rc == ZipErrNoEntry && rec.CountDisagrees;
-    if (CountDisagrees)
-        ReportArchive(path, "warning: the end record counts " + std::to_string(rec.EntryTotal) + " " +
-                                (rec.EntryTotal == 1 ? "entry" : "entries") + ", the directory holds " +
-                                std::to_string(rec.EntryIndex));
-    ZipCloseEntries(rec);
-    if (rc != ZipErrNoEntry) {
-        ReportArchive(path, ArchiveFailureText(rc));
+        static_cast<size_t>(std::clamp<int64_t>(std::min(Walk.EntryTotal, directoryBytes / 46 + 1), 0, 1 << 24)));
+    for (; e != nullptr; e = Next())
+        Entries.push_back(std::move(*e));
+    if (!Finish()) {
         Entries.clear();
         return false;
     }
     return true;
+}
+
+TZipEntry* TArchive::First()
+{
+    Walk = TZipRec{};
+    Walk.ReturnFolders = true;
+    Walk.NameCharset = Charset;
+    CountDisagrees = false;
+    Failed = false;
+    return Step(ZipFirstEntry(Stream.get(), Walk));
+}
+
+TZipEntry* TArchive::Next()
+{
+    return Step(ZipNextEntry(Walk));
+}
+
+TZipEntry* TArchive::Step(int32_t rc)
+{
+    if (rc == ZipOk)
+        return &Walk.Entry;
+    // Every entry of the directory is read whatever the count says; a count that
+    // disagrees is worth a warning, as unzip and 7z give, but no failure.
+    CountDisagrees = rc == ZipErrNoEntry && Walk.CountDisagrees;
+    Failed = rc != ZipErrNoEntry;
+    WalkEnd = rc;
+    ZipCloseEntries(Walk);
+    return nullptr;
+}
+
+bool TArchive::Finish()
+{
+    if (CountDisagrees)
+        ReportArchive(Path, "warning: the end record counts " + std::to_string(Walk.EntryTotal) + " " +
+                                (Walk.EntryTotal == 1 ? "entry" : "entries") + ", the directory holds " +
+                                std::to_string(Walk.EntryIndex));
+    if (Failed)
+        ReportArchive(Path, ArchiveFailureText(WalkEnd));
+    return !Failed;
 }
 
 size_t TArchive::FileCount() const

@@ -1,6 +1,8 @@
-// The archive as the commands see it: opened once, its whole directory read into
-// entries with every field a command shows or needs, folder entries included.
+// The archive as the commands see it: opened once, its directory walked entry by
+// entry (list and test hold no more than a window of entries, whatever their
+// number), or read whole into entries for the commands that pick among them.
 #pragma once
+#include "KeelUnzip.h"
 #include "NameCharset.h"
 #include "ZipEntry.h"
 #include "keel/FileStream.h"
@@ -14,17 +16,39 @@ class TArchive {
 public:
     std::string Path; // as the user gave it
     std::unique_ptr<keel::TFileStream> Stream;
-    std::vector<TZipEntry> Entries; // names with '/' between the parts
+    std::vector<TZipEntry> Entries; // filled by Open; names with '/' between the parts
     bool CountDisagrees = false;    // the end record's entry count is not the directory's (warned)
+    bool Failed = false;            // the walk stopped at a damaged header (reported)
 
-    // Opens the archive and reads its directory, names and comments decoded in
+    // Opens the archive and finds its directory, names and comments decoded in
     // `charset` where the archive does not give them in UTF-8 (null: code page 437);
     // on failure prints "quillon: ARCHIVE: reason" and returns false.
+    bool Begin(const std::string& path, const TNameCharset* charset = nullptr);
+    // Begin, then the whole directory read into Entries.
     bool Open(const std::string& path, const TNameCharset* charset = nullptr);
-    // Files only, in archive order.
+
+    // The directory walk after Begin, folder entries included, in archive order:
+    // First starts it (again), Next moves on; both return null at the end. The
+    // entry returned is the walk's own until the next call: the caller may swap it
+    // out, as every field is filled anew. A damaged header ends the walk and sets
+    // Failed.
+    TZipEntry* First();
+    TZipEntry* Next();
+    // After the walk: warns of a count that disagrees, reports a damaged header;
+    // false when there was one.
+    bool Finish();
+
+    // Files only, in archive order (after Open).
     size_t FileCount() const;
     // One more stream on the archive, for another thread; null when it cannot be opened.
     std::unique_ptr<keel::TFileStream> OpenAgain() const;
+
+private:
+    TZipRec Walk;
+    const TNameCharset* Charset = nullptr;
+    int32_t WalkEnd = ZipErrNoEntry;
+
+    TZipEntry* Step(int32_t rc);
 };
 
 // Streams on the archive, one per worker thread: the archive's own first, then one

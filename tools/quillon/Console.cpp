@@ -18,11 +18,18 @@ TStatusLine* ActiveStatusLine = nullptr;
 
 std::string ShownName(std::string_view name)
 {
-    std::string shown = EscapeName(name, TNameNotation::Backslash);
-#ifdef _WIN32
-    std::replace(shown.begin(), shown.end(), '/', '\\'); // Windows' own separator on its terminal
-#endif
+    std::string shown;
+    AppendShownName(shown, name);
     return shown;
+}
+
+void AppendShownName(std::string& shown, std::string_view name)
+{
+    [[maybe_unused]] const size_t start = shown.size();
+    AppendEscapedName(shown, name, TNameNotation::Backslash);
+#ifdef _WIN32
+    std::replace(shown.begin() + start, shown.end(), '/', '\\'); // Windows' own separator on its terminal
+#endif
 }
 
 void SetStatusLine(TStatusLine* line)

@@ -17,6 +17,8 @@ constexpr int ExitUsage = 3;      // the command line was wrong
 // \t, \n, \r or \xHH (a C1 control in UTF-8 as \xc2\xHH), so that a name never
 // splits a line or reaches a terminal raw.
 std::string ShownName(std::string_view name);
+// The same added to the end of `shown`, for a caller that shows many names.
+void AppendShownName(std::string& shown, std::string_view name);
 
 // "quillon: TEXT" on standard error, after clearing a progress line.
 void ReportError(std::string_view text);

@@ -5,6 +5,7 @@
 #include "KeelUnzip.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -20,6 +21,13 @@ std::string FormatDosDateTime(uint32_t dosDateTime)
     std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
                   time >> 11, (time >> 5) & 63, (time & 31) * 2);
     return text;
+}
+
+void AppendNumber(std::string& text, int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
 }
 
 int Digits(int64_t value)
@@ -57,43 +65,67 @@ std::string MethodText(const TZipEntry& e)
     return method;
 }
 
-void ListLong(const TArchive& archive)
+// Two walks: the first finds the columns' widths, the second prints; so the table
+// holds no entry longer than it is printed.
+bool ListLong(TArchive& archive)
 {
     int sizeWidth = 4;
     int compressWidth = 10;
     int methodWidth = 9; // the column grows for the ciphers' names
-    for (const TZipEntry& e : archive.Entries) {
-        sizeWidth = std::max(sizeWidth, Digits(e.Size));
-        compressWidth = std::max(compressWidth, Digits(e.CompressSize));
-        methodWidth = std::max(methodWidth, static_cast<int>(MethodText(e).size()));
+    for (const TZipEntry* e = archive.First(); e != nullptr; e = archive.Next()) {
+        sizeWidth = std::max(sizeWidth, Digits(e->Size));
+        compressWidth = std::max(compressWidth, Digits(e->CompressSize));
+        if (e->IsEncrypted() || ZipMethodName(e->Method)[0] == 0)
+            methodWidth = std::max(methodWidth, static_cast<int>(MethodText(*e).size()));
     }
+    if (archive.Failed)
+        return archive.Finish();
     int64_t size = 0, compressSize = 0;
     uint64_t files = 0, folders = 0;
     std::printf("%*s  %*s  %-*s %-19s  %-8s  %s\n", sizeWidth, "Size", compressWidth, "Compressed", methodWidth,
                 "Method", "Modified", "CRC-32", "Name");
-    for (const TZipEntry& e : archive.Entries) {
-        std::printf("%*" PRId64 "  %*" PRId64 "  %-*s %s  %08" PRIx32 "  %s\n", sizeWidth, e.Size, compressWidth,
-                    e.CompressSize, methodWidth, MethodText(e).c_str(), FormatDosDateTime(e.DosDateTime).c_str(), e.Crc,
-                    ShownName(e.Name).c_str());
-        size = AddSizes(size, e.Size);
-        compressSize = AddSizes(compressSize, e.CompressSize);
-        (e.IsFolder() ? folders : files) += 1;
+    for (const TZipEntry* e = archive.First(); e != nullptr; e = archive.Next()) {
+        std::printf("%*" PRId64 "  %*" PRId64 "  %-*s %s  %08" PRIx32 "  %s\n", sizeWidth, e->Size, compressWidth,
+                    e->CompressSize, methodWidth, MethodText(*e).c_str(), FormatDosDateTime(e->DosDateTime).c_str(),
+                    e->Crc, ShownName(e->Name).c_str());
+        size = AddSizes(size, e->Size);
+        compressSize = AddSizes(compressSize, e->CompressSize);
+        (e->IsFolder() ? folders : files) += 1;
     }
+    // the archive changed between the walks: what was printed stands, the reason follows
+    if (!archive.Finish())
+        return false;
     std::printf("%s, %s: %" PRId64 " bytes, %" PRId64 " compressed\n", Plural(files, "file", "files").c_str(),
                 Plural(folders, "folder", "folders").c_str(), size, compressSize);
+    return true;
 }
 
 } // namespace
 
+// Entries are printed as the walk reads them: a directory damaged halfway lists
+// what comes before the damage, then says why the rest is missing.
 int RunList(const TArgs& args)
 {
     TArchive archive;
-    if (!archive.Open(args.Operands[0], args.Charset.get()))
+    if (!archive.Begin(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
+    bool whole = true;
     if (args.Has('l'))
-        ListLong(archive);
-    else
-        for (const TZipEntry& e : archive.Entries)
-            std::printf("%" PRId64 "\t%" PRId64 "\t%s\n", e.Size, e.CompressSize, ShownName(e.Name).c_str());
-    return FinishOutput() ? ExitOk : ExitFailed;
+        whole = ListLong(archive);
+    else {
+        std::string line; // one buffer for every line: a million entries cost no allocation each
+        for (const TZipEntry* e = archive.First(); e != nullptr; e = archive.Next()) {
+            line.clear();
+            AppendNumber(line, e->Size);
+            line += '\t';
+            AppendNumber(line, e->CompressSize);
+            line += '\t';
+            AppendShownName(line, e->Name);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+        whole = archive.Finish();
+    }
+    const bool written = FinishOutput();
+    return !whole ? ExitBadArchive : written ? ExitOk : ExitFailed;
 }

@@ -1,7 +1,9 @@
 // quillon test: decodes every file entry into a sink that keeps nothing, so that
-// the decoder checks the data and the CRC-32 whatever the entry's size. Entries
-// are decoded on every core, each thread on its own stream of the archive; the
-// results are reported in archive order.
+// the decoder checks the data and the CRC-32 whatever the entry's size. The
+// directory is walked once, on this thread, and the entries are decoded on every
+// core as the walk hands them out, each thread on its own stream of the archive;
+// no more than a window of entries is held, and the results are reported in
+// archive order.
 #include "Archive.h"
 #include "Commands.h"
 #include "Console.h"
@@ -12,52 +14,99 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+// Entries held at once between the walk and the report.
+constexpr size_t Window = 4096;
+// Entries of no more compressed bytes than this are tested on the walk's thread:
+// handing them to another would cost more than their test.
+constexpr int64_t TestedInWalk = 64;
+
+// Every entry with data: a folder entry that holds some has them checked too.
+bool HasData(const TZipEntry& e)
+{
+    return !e.IsFolder() || e.Size != 0 || e.CompressSize != 0;
+}
+
+bool HoldsEncrypted(TArchive& archive)
+{
+    bool found = false;
+    for (const TZipEntry* e = archive.First(); e != nullptr && !found; e = archive.Next())
+        found = e->IsEncrypted();
+    return found;
+}
+
+} // namespace
 
 int RunTest(const TArgs& args)
 {
     TArchive archive;
-    if (!archive.Open(args.Operands[0], args.Charset.get()))
+    if (!archive.Begin(args.Operands[0], args.Charset.get()))
         return ExitBadArchive;
-    // Every entry with data: a folder entry that holds some has them checked too.
-    std::vector<const TZipEntry*> files;
-    for (const TZipEntry& e : archive.Entries)
-        if (!e.IsFolder() || e.Size != 0 || e.CompressSize != 0)
-            files.push_back(&e);
-
     TPasswordSource password;
     if (!password.Load(args))
         return ExitFailed;
-    // A password asked on the terminal is asked on this thread, entry after entry,
-    // so that the question never meets another entry's message.
-    const bool mayAsk = password.MayAsk() &&
-                        std::any_of(files.begin(), files.end(), [](const TZipEntry* e) { return e->IsEncrypted(); });
-    const size_t threads = mayAsk ? 1 : std::min<size_t>(DecodeThreads(), std::max<size_t>(files.size(), 1));
-    const TArchiveInputs inputs(archive, threads);
 
-    std::vector<int32_t> results(files.size(), ZipOk);
-    uint64_t failed = 0;
-    const auto work = [&](size_t i, unsigned worker) {
-        results[i] = password.Decode(archive.Path, *files[i], [&](const TDecodeOptions& options) {
+    uint64_t tested = 0, failed = 0;
+    const auto report = [&](const TZipEntry& e, int32_t rc) {
+        ++tested;
+        if (rc != ZipOk) {
+            ++failed;
+            ReportEntry(archive.Path, e.Name, EntryFailureText(rc, e));
+        }
+    };
+    const auto test = [&](const TZipEntry& e, keel::TStream& in) {
+        return password.Decode(archive.Path, e, [&](const TDecodeOptions& options) {
             TCountingSink sink;
-            return ZipExtractEntry(&inputs[worker], &sink, *files[i], options);
+            return ZipExtractEntry(&in, &sink, e, options);
         });
     };
-    const auto take = [&](size_t i) {
-        if (results[i] != ZipOk) {
-            ++failed;
-            ReportEntry(archive.Path, files[i]->Name, EntryFailureText(results[i], *files[i]));
-        }
-    };
-    if (mayAsk) {
-        for (size_t i = 0; i < files.size(); ++i) {
-            work(i, 0);
-            take(i);
-        }
-    } else {
-        RunInOrder(files.size(), static_cast<unsigned>(inputs.Count()), work, take);
-    }
 
-    const uint64_t tested = files.size();
+    // A password asked on the terminal is asked on this thread, entry after entry,
+    // so that the question never meets another entry's message. The walk's own
+    // stream then reads the entries too: they mostly follow the directory's order.
+    // QUILLON_THREADS=1 runs everything on this thread as well.
+    const bool mayAsk = password.MayAsk() && HoldsEncrypted(archive);
+    const unsigned threads = mayAsk ? 1 : DecodeThreads();
+    // the walk keeps the archive's own stream; each worker has one more
+    const TArchiveInputs inputs(archive, threads == 1 ? 1 : threads + 1);
+    if (inputs.Count() < 2) {
+        for (TZipEntry* e = archive.First(); e != nullptr; e = archive.Next())
+            if (HasData(*e))
+                report(*e, test(*e, *archive.Stream));
+    } else {
+        std::vector<TZipEntry> entries(Window);
+        std::vector<int32_t> results(Window, ZipOk);
+        bool started = false;
+        TStreamedRun run;
+        run.Window = Window;
+        run.Threads = static_cast<unsigned>(inputs.Count() - 1);
+        run.Produce = [&](size_t slot) -> int64_t {
+            TZipEntry* e = started ? archive.Next() : archive.First();
+            started = true;
+            while (e != nullptr && !HasData(*e))
+                e = archive.Next();
+            if (e == nullptr)
+                return -1;
+            // the walk fills every field of what it gets back: a swap costs no copy
+            if (e->CompressSize > TestedInWalk) {
+                std::swap(entries[slot], *e);
+                return entries[slot].CompressSize;
+            }
+            results[slot] = test(*e, *archive.Stream);
+            if (results[slot] != ZipOk) // kept for the report
+                std::swap(entries[slot], *e);
+            return TStreamedRun::DoneHere;
+        };
+        run.Work = [&](size_t slot, unsigned worker) { results[slot] = test(entries[slot], inputs[worker + 1]); };
+        run.Take = [&](size_t slot) { report(entries[slot], results[slot]); };
+        RunStreamed(run);
+    }
+    if (!archive.Finish())
+        return ExitBadArchive;
+
     if (!args.Has('q')) {
         if (failed == 0)
             std::printf("%llu %s OK%s\n", static_cast<unsigned long long>(tested), tested == 1 ? "entry" : "entries",
