@@ -222,15 +222,17 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
         rec.HeaderOffset = entry.HeaderOffset;
         rec.DateTime = entry.DosDateTime;
         rec.Attr = header.MadeBy == 0 ? static_cast<uint8_t>(header.ExternalAttr & 0xFF) : 0;
-        rec.EntryName = entry.Name;
-        rec.EntryComment = entry.Comment;
+        if (!rec.EntryOnly) {
+            rec.EntryName = entry.Name;
+            rec.EntryComment = entry.Comment;
+            SlashesToBackslashes(rec.EntryName);
+        }
 
-        SlashesToBackslashes(rec.EntryName);
         // Skip folder entries: their file name part is empty (the name is empty or
-        // ends in a backslash or ':'), unless the caller asks for them. One that holds
+        // ends in a separator or ':'), unless the caller asks for them. One that holds
         // data is no folder: it is returned, so that the caller reports it instead of
         // losing it unseen.
-        const bool folder = rec.EntryName.empty() || rec.EntryName.back() == '\\' || rec.EntryName.back() == ':';
+        const bool folder = entry.Name.empty() || entry.Name.back() == '/' || entry.Name.back() == ':';
         if (folder && rec.Size == 0 && !rec.ReturnFolders)
             continue;
         // The entry's local header and data must not overlap another entry's. The

@@ -52,6 +52,10 @@ struct TZipRec {
     std::string EntryName;                 // Entry.Name with '/' replaced by '\'
     std::string EntryComment;
     bool ReturnFolders = false; // set by the caller: the walk also stops at folder entries
+    // Set by the caller: the walk fills Entry and the sizes, offset, time and
+    // attributes, but leaves EntryName and EntryComment empty (a caller that takes
+    // Entry alone saves their copies).
+    bool EntryOnly = false;
     // Set by the caller: the code page of names and comments that the archive does
     // not give in UTF-8; null reads them in code page 437. The caller keeps it alive.
     const TNameCharset* NameCharset = nullptr;

@@ -10,6 +10,9 @@ WORK (default /tmp/quillon-programs) and kept there:
   tree      a tree of about TREE_MB (default 200) MB from /usr/lib and /usr/share, zip -6
   stored    the same tree, zip -0
   big       one text entry of about BIG_MB (default 100) MB, zip -6
+  million   1,000,000 empty files written by Python's zipfile (test, list and
+            info, the element's listing, with memory per entry)
+  million2  the same with 2,000,000 (only with --only)
 Extraction goes to DEST (default /dev/shm, a tmpfs, where it exists).
 
 usage: bench/programs/run.py [--quillon PATH] [--baseline PATH] [--runs N] [--only NAME,...]
@@ -115,11 +118,30 @@ def build_archives():
                         break
         zip_folder(big_stage, big_zip, 6)
     return {
+        "million": (million_archive(1000000), None),
+        "million2": (million_archive(2000000), None),
         "small": (small_zip, small_stage),
         "tree": (tree_zip, tree_stage),
         "stored": (stored_zip, tree_stage),
         "big": (big_zip, big_stage),
     }
+
+
+def million_archive(count):
+    """The name of an archive of `count` empty files in folders of a thousand,
+    written by Python's zipfile when first asked for (make_million)."""
+    return os.path.join(WORK, "entries-%d.zip" % count)
+
+
+def make_million(archive, count):
+    if os.path.exists(archive):
+        return
+    print("building %s (%d empty files, Python's zipfile) ..." % (archive, count), flush=True)
+    import zipfile
+    with zipfile.ZipFile(archive + ".part", "w") as z:
+        for i in range(count):
+            z.writestr("d%04d/f%07d.txt" % (i // 1000, i), b"")
+    os.rename(archive + ".part", archive)
 
 
 TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
@@ -185,6 +207,12 @@ def main():
         ours.append(("quillon (baseline)", os.path.abspath(args.baseline)))
     for name in args.only.split(","):
         archive, stage = archives[name]
+        if name.startswith("million"):
+            count = 2000000 if name == "million2" else 1000000
+            make_million(archive, count)
+            print("\n== %s: %s (%d entries, %.1f MB)" % (name, archive, count, os.path.getsize(archive) / 1e6))
+            many_entries(ours, archive, count, args.runs)
+            continue
         size = os.path.getsize(archive) / 1e6
         print("\n== %s: %s (%.1f MB)" % (name, archive, size))
         for work in ("test", "extract"):
@@ -202,16 +230,59 @@ def main():
                 rows.append(("7z x", ["7z", "x", "-y", "-o" + dest, archive], dest, False))
                 rows.append(("bsdtar -xf", ["bsdtar", "-xf", archive, "-C", dest], dest, False))
                 rows.append(("cp -r (floor)", ["cp", "-r", stage, dest + "/copy"], dest, None))
-            results = [(label, measure(argv, args.runs, folder), peer) for label, argv, folder, peer in rows]
-            peers = [r[1][0] for r in results if r[2] is False and r[1]]
-            best = min(peers) if peers else None
-            for label, result, peer in results:
-                if result is None:
-                    print("  %-28s %10s" % (label, "failed"))
-                    continue
-                seconds, rss = result
-                ratio = "  %5.2fx" % (seconds / best) if best else ""
-                print("  %-28s %8.3f s  %8.1f MB RSS%s" % (label, seconds, rss / 1024, ratio))
+            show_rows(rows, args.runs)
+
+
+def show_rows(rows, runs, entries=None, base_rss=0):
+    """Times each row's command; prints seconds, peak memory and the ratio to the
+    fastest peer (rows whose third field is False), and with `entries` the memory
+    per entry above `base_rss` (KB: the same program on a tiny archive)."""
+    results = [(label, measure(argv, runs, folder), peer) for label, argv, folder, peer in rows]
+    peers = [r[1] for r in results if r[2] is False and r[1]]
+    best = min(p[0] for p in peers) if peers else None
+    least_rss = min(p[1] for p in peers) if peers else None
+    for label, result, peer in results:
+        if result is None:
+            print("  %-28s %10s" % (label, "failed"))
+            continue
+        seconds, rss = result
+        ratio = "  %5.2fx" % (seconds / best) if best else ""
+        memory = "  memory %5.1fx" % (rss / least_rss) if least_rss and peer is not None else ""
+        per_entry = ""
+        if entries and peer is not False:
+            per_entry = "  %5.0f B/entry" % (max(rss - base_rss, 0) * 1024 / entries)
+        print("  %-28s %8.3f s  %8.1f MB RSS%s%s%s" % (label, seconds, rss / 1024, ratio, memory, per_entry))
+
+
+def tiny_archive():
+    path = os.path.join(WORK, "tiny.zip")
+    if not os.path.exists(path):
+        import zipfile
+        with zipfile.ZipFile(path, "w") as z:
+            z.writestr("a.txt", b"a")
+    return path
+
+
+def many_entries(ours, archive, count, runs):
+    """test, list and info of an archive of many empty entries beside unzip's, with
+    the memory each holds per entry (above what it holds for a one-entry archive)."""
+    tiny = tiny_archive()
+    for work, peer_rows in (
+        ("test", [("unzip -tqq", ["unzip", "-tqq", archive], None, False)]),
+        ("list", [("unzip -l", ["unzip", "-l", archive], None, False),
+                  ("zipinfo", ["zipinfo", archive], None, False)]),
+        ("info", [("unzip -l", ["unzip", "-l", archive], None, False)]),
+    ):
+        print("  -- %s" % work)
+        rows = []
+        base = {}
+        for label, program in ours:
+            base_result = measure([program, work, tiny], 1)
+            base[label] = base_result[1] if base_result else 0
+            rows.append(("%s %s" % (label, work), [program, work, archive], None, True))
+        rows += peer_rows
+        # one base for the printout: the first quillon's (they are alike)
+        show_rows(rows, runs, entries=count, base_rss=base[ours[0][0]])
 
 
 if __name__ == "__main__":

@@ -75,6 +75,7 @@ TZipEntry* TArchive::First()
 {
     Walk = TZipRec{};
     Walk.ReturnFolders = true;
+    Walk.EntryOnly = true;
     Walk.NameCharset = Charset;
     CountDisagrees = false;
     Failed = false;
