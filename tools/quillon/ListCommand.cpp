@@ -12,15 +12,13 @@
 
 namespace {
 
-// "2025-04-12 12:00:00" from a DOS date and time.
-std::string FormatDosDateTime(uint32_t dosDateTime)
+// "2025-04-12 12:00:00" from a DOS date and time, into `text`.
+void FormatDosDateTime(uint32_t dosDateTime, char (&text)[32])
 {
     const uint32_t date = dosDateTime >> 16;
     const uint32_t time = dosDateTime & 0xFFFF;
-    char text[32];
     std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
                   time >> 11, (time >> 5) & 63, (time & 31) * 2);
-    return text;
 }
 
 void AppendNumber(std::string& text, int64_t value)
@@ -84,10 +82,14 @@ bool ListLong(TArchive& archive)
     uint64_t files = 0, folders = 0;
     std::printf("%*s  %*s  %-*s %-19s  %-8s  %s\n", sizeWidth, "Size", compressWidth, "Compressed", methodWidth,
                 "Method", "Modified", "CRC-32", "Name");
+    std::string name; // one buffer for every name
+    char modified[32];
     for (const TZipEntry* e = archive.First(); e != nullptr; e = archive.Next()) {
+        name.clear();
+        AppendShownName(name, e->Name);
+        FormatDosDateTime(e->DosDateTime, modified);
         std::printf("%*" PRId64 "  %*" PRId64 "  %-*s %s  %08" PRIx32 "  %s\n", sizeWidth, e->Size, compressWidth,
-                    e->CompressSize, methodWidth, MethodText(*e).c_str(), FormatDosDateTime(e->DosDateTime).c_str(),
-                    e->Crc, ShownName(e->Name).c_str());
+                    e->CompressSize, methodWidth, MethodText(*e).c_str(), modified, e->Crc, name.c_str());
         size = AddSizes(size, e->Size);
         compressSize = AddSizes(compressSize, e->CompressSize);
         (e->IsFolder() ? folders : files) += 1;
