@@ -1,6 +1,8 @@
 // Unshrink (method 1): LZW with codes growing from 9 to 13 bits, an escape code
 // that widens the codes or frees the table's leaves, and a 767-byte output buffer.
 #include "DecoderState.h"
+#include "WordBits.h"
+#include "WordCopy.h"
 #include "ZipResult.h"
 
 #include <algorithm>
@@ -31,8 +33,7 @@ constexpr uint32_t EscapeWiden = 1;        // sub-code: codes become one bit wid
 constexpr uint32_t EscapePartialClear = 2; // sub-code: free the leaf codes
 constexpr uint32_t FirstCodeSize = 9;
 constexpr uint32_t LastCodeSize = 13;
-constexpr int32_t MarkBit = 0x8000;          // bit 15: a leaf candidate during a partial clear
-constexpr int32_t FreeOrMarkedBits = 0xC000; // bits 14 and 15: set in marked leaves and in free links
+constexpr int32_t MarkBit = 0x8000; // bit 15 of a link: a free code named as a prefix loses it in a partial clear
 
 struct TUnshrink {
     TDecoderState& S;
@@ -70,6 +71,14 @@ struct TUnshrink {
     // Appends DecodeStack[from..8192] (the order in which the string reads).
     bool PutStacked(uint32_t from) noexcept
     {
+        // a short string with room to spare: two words (the second may read past
+        // the stack into the buffer and write past the string, never past the buffer)
+        if (StackTop + 1 - from <= 16 && OutFill + 16 <= UnshrinkOutSize) [[likely]] {
+            Copy8(UnshrinkOut + OutFill, DecodeStack + from);
+            Copy8(UnshrinkOut + OutFill + 8, DecodeStack + from + 8);
+            OutFill += StackTop + 1 - from;
+            return OutFill < UnshrinkOutSize || UnshrinkFlush();
+        }
         while (from <= StackTop) {
             uint32_t n = UnshrinkOutSize - OutFill; // room left in the buffer
             if (n > StackTop + 1 - from)
@@ -85,35 +94,41 @@ struct TUnshrink {
 
     void UnshrinkPartialClear() noexcept;
     int32_t Run() noexcept;
+    int32_t Decode(TWordBits& bits, int64_t budget) noexcept;
 };
 
-// Frees every leaf among codes 257..FreeHead-1 (codes no other code extends) and
-// puts them, in ascending order, at the head of the free list.
+// Frees every leaf among codes 257..FreeHead-1 (codes no other code among them
+// extends) and puts them, in ascending order, at the head of the free list.
 void TUnshrink::UnshrinkPartialClear() noexcept
 {
     const uint32_t last = FreeHead - 1 < LastTableCode ? FreeHead - 1 : LastTableCode; // last code examined
-    for (uint32_t c = FirstTableCode; c <= last; ++c)
-        Prefix(c) |= MarkBit;
-    // a code that is the prefix of an examined code is no leaf: unmark it
+    // A code that is the prefix of an examined code is no leaf. A free code named as
+    // a prefix (only damaged data define one on a free code) loses its bit 15 as
+    // the marking of every examined code would have it: past `last` that changes
+    // the link it holds.
+    uint8_t* const extended = DecodeStack; // per code: extended by an examined code; the stack is idle here
+    std::fill(extended, extended + StackTop + 1, uint8_t{0});
     for (uint32_t c = FirstTableCode; c <= last; ++c) {
-        const int32_t p = Prefix(c) & ~MarkBit;
-        if (p > static_cast<int32_t>(EscapeCode))
-            Prefix(static_cast<uint32_t>(p)) &= ~MarkBit;
+        const int32_t p = Prefix(c);
+        extended[p > static_cast<int32_t>(EscapeCode) ? p : 0] = 1; // 0: a byte or a free link, never read
     }
-    // marked leaves and codes free already become the new head of the list, which
-    // then goes on with the old FreeHead
-    uint32_t previous = 0; // the last code linked so far; 0 before the first
+    for (uint32_t c = last + 1; c <= LastTableCode; ++c) // below `last + 1` every free code is relinked
+        if (Prefix(c) < 0 && extended[c]) [[unlikely]]
+            Prefix(c) &= ~MarkBit;
+    // leaves and codes free already become the new head of the list, which then
+    // goes on with the old FreeHead
+    uint16_t freed[TableCodes];
+    uint32_t n = 0;
     for (uint32_t c = FirstTableCode; c <= last; ++c) {
-        if ((Prefix(c) & FreeOrMarkedBits) == 0)
-            continue;
-        if (previous == 0)
-            FreeHead = c;
-        else
-            Prefix(previous) = -static_cast<int32_t>(c);
-        previous = c;
+        freed[n] = static_cast<uint16_t>(c);
+        n += Prefix(c) < 0 || !extended[c];
     }
-    if (previous != 0)
-        Prefix(previous) = -static_cast<int32_t>(last + 1);
+    if (n == 0)
+        return;
+    FreeHead = freed[0];
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        Prefix(freed[i]) = -static_cast<int32_t>(freed[i + 1]);
+    Prefix(freed[n - 1]) = -static_cast<int32_t>(last + 1);
 }
 
 int32_t TUnshrink::Run() noexcept
@@ -129,11 +144,18 @@ int32_t TUnshrink::Run() noexcept
     if (budget < 0)
         return ZipOk;
 
+    TWordBits bits(S);
+    const int32_t rc = Decode(bits, budget);
+    bits.Release();
+    return rc;
+}
+
+int32_t TUnshrink::Decode(TWordBits& bits, int64_t budget) noexcept
+{
     uint32_t size = FirstCodeSize;
-    uint32_t mask = BitMasks[size];
-    S.NeedBits(size);
-    uint32_t previous = S.BitBuffer & mask; // the code read last
-    S.DropBits(size);
+    bits.Need(size);
+    uint32_t previous = bits.Peek(size); // the code read last
+    bits.Drop(size);
     auto first = static_cast<uint8_t>(previous); // first byte of the string output last
     if (!UnshrinkPutByte(first))
         return ZipErrWrite;
@@ -146,20 +168,19 @@ int32_t TUnshrink::Run() noexcept
         // through a compressed size that a damaged header may put near 2 GiB.
         if (S.EndOfInput) [[unlikely]]
             return UnshrinkFlush() ? ZipErrInput : ZipErrWrite;
-        S.NeedBits(size);
-        uint32_t c = S.BitBuffer & mask;
-        S.DropBits(size);
+        bits.Need(size);
+        const uint32_t c = bits.Peek(size);
+        bits.Drop(size);
         budget -= size;
 
-        if (c == EscapeCode) {
-            S.NeedBits(size);
-            const uint32_t sub = S.BitBuffer & mask;
-            S.DropBits(size);
+        if (c == EscapeCode) [[unlikely]] {
+            bits.Need(size);
+            const uint32_t sub = bits.Peek(size);
+            bits.Drop(size);
             budget -= size;
             if (sub == EscapeWiden) {
                 if (++size > LastCodeSize) [[unlikely]]
                     return ZipErrData;
-                mask = BitMasks[size];
             } else if (sub == EscapePartialClear) {
                 UnshrinkPartialClear();
             } else [[unlikely]] {
@@ -168,10 +189,10 @@ int32_t TUnshrink::Run() noexcept
             continue; // the previous code and its first byte stay as they were
         }
 
-        const uint32_t code = c; // becomes the previous code
         if (c < EscapeCode) {
             first = static_cast<uint8_t>(c);
-            if (!UnshrinkPutByte(first))
+            UnshrinkOut[OutFill++] = first;
+            if (OutFill == UnshrinkOutSize && !UnshrinkFlush()) [[unlikely]]
                 return ZipErrWrite;
         } else {
             // Walk the prefix links, stacking the suffixes; the string is then its
@@ -190,7 +211,9 @@ int32_t TUnshrink::Run() noexcept
                 walk = Prefix(static_cast<uint32_t>(walk));
             }
             first = static_cast<uint8_t>(walk);
-            if (!UnshrinkPutByte(first) || !PutStacked(top))
+            const bool written = top > 0 ? (DecodeStack[--top] = first, PutStacked(top))
+                                         : UnshrinkPutByte(first) && PutStacked(top); // a full stack
+            if (!written)
                 return ZipErrWrite;
         }
 
@@ -201,7 +224,7 @@ int32_t TUnshrink::Run() noexcept
             Prefix(f) = static_cast<int32_t>(previous);
             Suffix(f) = first;
         }
-        previous = code;
+        previous = c;
     }
     return UnshrinkFlush() ? ZipOk : ZipErrWrite;
 }
