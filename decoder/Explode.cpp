@@ -2,12 +2,15 @@
 // lengths and distances are coded with Shannon-Fano codes sent as code-length lists.
 #include "DecoderState.h"
 #include "HuffTables.h"
+#include "WordBits.h"
+#include "WordCopy.h"
 #include "ZipResult.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -63,42 +66,108 @@ int32_t ReadCodeLengths(TDecoderState& s, uint16_t* target, uint32_t count) noex
 // Reads a list and builds its table; ZipErrData for a list of the wrong size and
 // for a code that is over-subscribed or incomplete.
 int32_t ReadCode(TDecoderState& s, uint32_t count, uint32_t simpleCount, const uint16_t* baseList, THuffArea& area,
-                 const THuffEntry*& table, int32_t& lookupBits) noexcept
+                 const THuffEntry*& table, int32_t& lookupBits, uint32_t& longest) noexcept
 {
     uint16_t lengths[LiteralSymbols];
     if (int32_t rc = ReadCodeLengths(s, lengths, count); rc != ZipOk)
         return rc;
+    longest = *std::max_element(lengths, lengths + count);
     const int32_t built =
         area.Build(lengths, count, simpleCount, baseList, baseList ? ExplodeExtra.data() : nullptr, table, lookupBits);
     return built == 0 ? ZipOk : ZipErrData;
 }
 
-// One symbol through a table; the codes are stored bit-inverted, so every probe
-// uses the complement of the stream bits. Null for an invalid code.
-inline const THuffEntry* DecodeInverted(TDecoderState& s, const THuffEntry* root, uint32_t width) noexcept
+// One symbol through the linked tables; the codes are stored bit-inverted, so
+// every probe uses the complement of the stream bits. Null for an invalid code.
+const THuffEntry* DecodeLinked(TWordBits& bits, const THuffEntry* root, uint32_t width) noexcept
 {
-    s.NeedBits(width);
-    const THuffEntry* e = root + (~s.BitBuffer & BitMasks[width]);
+    bits.Need(width);
+    const THuffEntry* e = root + (~bits.Peek(16) & BitMasks[width]);
     while (e->Op > HuffOpLiteral) {
         if (e->Op == HuffOpInvalid) [[unlikely]]
             return nullptr;
-        s.DropBits(e->Bits);
+        bits.Drop(e->Bits);
         const uint32_t extra = e->Op - HuffOpLiteral; // index bits of the sub-table
-        s.NeedBits(extra);
-        e = e->Next + (~s.BitBuffer & BitMasks[extra]);
+        bits.Need(extra);
+        e = e->Next + (~bits.Peek(16) & BitMasks[extra]);
     }
-    s.DropBits(e->Bits);
+    bits.Drop(e->Bits);
     return e;
 }
 
-struct TExplodeCodes {
-    const THuffEntry* LitTable;
-    const THuffEntry* LenTable;
-    const THuffEntry* DistTable;
-    uint32_t LitBits;
-    uint32_t LenBits;
-    uint32_t DistBits;
+// The linked tables flattened into one table of 2^Bits slots indexed by the next
+// Bits (inverted) stream bits. A slot holds a whole code, its value and length,
+// when the linked tables look no further than Bits bits ahead for it; it is used
+// only while the reader holds Bits bits, so the reader asks the input for the same
+// bytes as with the linked tables alone and meets the end of the input at the same
+// code. Other codes (longer ones, length symbol 63 with its raw byte) have Len 0
+// and go through the linked tables.
+struct TFlatSlot {
+    uint16_t Value;
+    uint16_t Len;
 };
+
+constexpr uint32_t FlatBitsLimit = 12;
+
+struct TFlatCode {
+    const THuffEntry* Root = nullptr;
+    uint32_t RootBits = 0;      // index width of Root
+    uint32_t Bits = 0;          // index width of Slots; 0: no flat table
+    TFlatSlot* Slots = nullptr; // 2^Bits slots
+    uint8_t PlainOp = 0;        // the Op of a symbol that needs nothing more: literal, or no raw byte
+};
+
+// Flattens a code's linked tables into `slots` (room for 2^FlatBitsLimit), as
+// wide as its longest code but at most FlatBitsLimit bits and never narrower than
+// the root.
+void Flatten(TFlatCode& code, uint32_t longest, TFlatSlot* slots) noexcept
+{
+    const uint32_t bits = std::max(code.RootBits, std::min(longest, FlatBitsLimit));
+    if (!slots || bits > FlatBitsLimit)
+        return; // no flat table: every code goes through the linked tables
+    for (uint32_t i = 0; i < (1u << bits); ++i) {
+        const THuffEntry* e = code.Root + (i & BitMasks[code.RootBits]);
+        uint32_t resolved = 0; // bits consumed by the levels above e
+        bool flat = true;
+        while (flat && e->Op > HuffOpLiteral && e->Op != HuffOpInvalid) {
+            resolved += e->Bits;
+            const uint32_t extra = e->Op - HuffOpLiteral;
+            flat = resolved + extra <= bits; // how far the linked tables look ahead
+            if (flat)
+                e = e->Next + ((i >> resolved) & BitMasks[extra]);
+        }
+        flat = flat && e->Op == code.PlainOp && resolved + e->Bits <= bits;
+        slots[i] = flat ? TFlatSlot{e->Value, static_cast<uint16_t>(resolved + e->Bits)} : TFlatSlot{0, 0};
+    }
+    code.Bits = bits;
+    code.Slots = slots;
+}
+
+// One symbol: through the flat table when the reader holds its width, else (near
+// the end of an input block, for long codes, for length symbol 63) through the
+// linked tables. False for an invalid code.
+struct TSymbol {
+    uint32_t Value;
+    bool Plain; // no raw byte follows (always, but for length symbol 63)
+};
+
+inline bool DecodeSymbol(TWordBits& bits, const TFlatCode& code, TSymbol& symbol) noexcept
+{
+    bits.Need(code.RootBits);
+    if (bits.Held() >= code.Bits && code.Bits != 0) [[likely]] {
+        const TFlatSlot slot = code.Slots[~bits.Peek(16) & BitMasks[code.Bits]];
+        if (slot.Len != 0) [[likely]] {
+            bits.Drop(slot.Len);
+            symbol = {slot.Value, true};
+            return true;
+        }
+    }
+    const THuffEntry* e = DecodeLinked(bits, code.Root, code.RootBits);
+    if (!e) [[unlikely]]
+        return false;
+    symbol = {e->Value, e->Op == code.PlainOp};
+    return true;
+}
 
 // The write position in Window, and whether the first full window is still to be
 // flushed (until then a source at or after the write position lies before the
@@ -118,6 +187,46 @@ struct TExplodeOutput {
     }
 };
 
+// Copies e bytes from window + d to window + p, where d is before p (a forward
+// run that repeats its pattern when it overlaps) or at least 8 bytes after it.
+// Word-wise, and never a byte outside either run: the window ahead of p may still
+// hold bytes that a later match reaches back for.
+inline void CopyRun(uint8_t* window, uint32_t p, uint32_t d, uint32_t e) noexcept
+{
+    uint8_t* out = window + p;
+    uint8_t* const end = out + e;
+    const uint32_t distance = p - d; // a large number when the source is after p
+    if (e < 8) {
+        for (uint32_t i = 0; i < e; ++i)
+            out[i] = window[d + i];
+    } else if (distance >= 8) {
+        // every piece reads bytes at least 8 back, final already; the last piece ends
+        // at `end` and rewrites some bytes with the values they have
+        const uint8_t* in = window + d;
+        for (; end - out > 8; out += 8, in += 8)
+            Copy8(out, in);
+        Copy8(end - 8, in + (end - out) - 8);
+    } else if (distance == 1) {
+        std::memset(out, out[-1], e);
+    } else {
+        // a period of 2..7 bytes, repeated in a register
+        const uint32_t periodBits = 8 * distance;
+        uint64_t pattern = 0; // the period, its first byte lowest
+        for (uint32_t i = 0; i < distance; ++i)
+            pattern |= static_cast<uint64_t>((out - distance)[i]) << (8 * i);
+        for (uint32_t shift = periodBits; shift < 64; shift *= 2)
+            pattern |= pattern << shift;
+        const uint32_t stepBits = 8 * (8 % distance);
+        for (; end - out >= 8; out += 8) {
+            StoreLe64(out, pattern);
+            pattern = pattern >> stepBits | pattern << (periodBits - stepBits);
+        }
+        uint8_t tail[8];
+        StoreLe64(tail, pattern);
+        std::memcpy(out, tail, static_cast<size_t>(end - out));
+    }
+}
+
 // Copies a match of n bytes whose source is at d (16-bit arithmetic, taken modulo
 // the window) in rounds that end where the source or the destination reaches the
 // window's end. 0 or ZipErrWrite.
@@ -130,6 +239,8 @@ int32_t CopyMatch(TDecoderState& s, TExplodeOutput& out, uint32_t d, uint32_t n)
         n -= e;
         if (out.FirstPass && out.P <= d)
             std::memset(window + out.P, 0, e);
+        else if (d < out.P || d - out.P >= 8) [[likely]]
+            CopyRun(window, out.P, d, e);
         else if (d > out.P || out.P - d >= e)
             std::memmove(window + out.P, window + d, e);
         else
@@ -142,59 +253,80 @@ int32_t CopyMatch(TDecoderState& s, TExplodeOutput& out, uint32_t d, uint32_t n)
     return ZipOk;
 }
 
+struct TExplodeCodes {
+    TFlatCode Lit;
+    TFlatCode Len;
+    TFlatCode Dist;
+};
+
 // The decode loop shared by the four variants: LiteralCode chooses a coded or a
 // raw literal, LowBits the raw low distance bits (7 for 8 KiB, 6 for 4 KiB).
 // Entry: tables built, the code lists read bytewise, so the bits start at the next
 // byte. Exit: 0 once UncompressedSize bytes (or up to 320 more, for a final match
 // that runs over) are out, -2 on a short write, -3 once the input is exhausted,
 // -4 on an invalid code.
-template <bool LiteralCode, uint32_t LowBits> int32_t ExplodeRun(TDecoderState& s, const TExplodeCodes& codes) noexcept
+template <bool LiteralCode, uint32_t LowBits>
+int32_t ExplodeLoop(TDecoderState& s, TWordBits& bits, const TExplodeCodes& codes, TExplodeOutput& out) noexcept
 {
-    s.BitBuffer = 0;
-    s.BitCount = 0;
-    TExplodeOutput out;
+    uint8_t* const window = s.Window;
     int64_t remaining = s.UncompressedSize; // may go below 0 after the last match
     while (remaining > 0 && !s.EndOfInput) {
-        s.NeedBits(1);
-        const bool literal = s.BitBuffer & 1;
-        s.DropBits(1);
+        bits.Need(1);
+        const bool literal = bits.Peek(1);
+        bits.Drop(1);
         if (literal) {
             --remaining;
             if constexpr (LiteralCode) {
-                const THuffEntry* e = DecodeInverted(s, codes.LitTable, codes.LitBits);
-                if (!e) [[unlikely]]
+                TSymbol symbol;
+                if (!DecodeSymbol(bits, codes.Lit, symbol)) [[unlikely]]
                     return ZipErrData;
-                s.Window[out.P] = static_cast<uint8_t>(e->Value);
+                window[out.P] = static_cast<uint8_t>(symbol.Value);
             } else {
-                s.NeedBits(8);
-                s.Window[out.P] = static_cast<uint8_t>(s.BitBuffer);
-                s.DropBits(8);
+                bits.Need(8);
+                window[out.P] = static_cast<uint8_t>(bits.Peek(8));
+                bits.Drop(8);
             }
-            if (!out.Advance(s, 1))
-                return ZipErrWrite;
+            if (++out.P == WindowSize) [[unlikely]] {
+                out.P = 0;
+                out.FirstPass = false;
+                if (!s.FlushWindow(WindowSize))
+                    return ZipErrWrite;
+            }
             continue;
         }
 
-        s.NeedBits(LowBits);
-        const uint32_t low = s.BitBuffer & BitMasks[LowBits];
-        s.DropBits(LowBits);
-        const THuffEntry* e = DecodeInverted(s, codes.DistTable, codes.DistBits);
-        if (!e) [[unlikely]]
+        bits.Need(LowBits);
+        const uint32_t low = bits.Peek(LowBits);
+        bits.Drop(LowBits);
+        TSymbol symbol;
+        if (!DecodeSymbol(bits, codes.Dist, symbol)) [[unlikely]]
             return ZipErrData;
-        const uint32_t d = (out.P - low - e->Value) & 0xFFFF; // source position, 16-bit
-        e = DecodeInverted(s, codes.LenTable, codes.LenBits);
-        if (!e) [[unlikely]]
+        const uint32_t d = (out.P - low - symbol.Value) & 0xFFFF; // source position, 16-bit
+        if (!DecodeSymbol(bits, codes.Len, symbol)) [[unlikely]]
             return ZipErrData;
-        uint32_t n = e->Value;
-        if (e->Op != 0) { // symbol 63: a raw byte adds to the length
-            s.NeedBits(8);
-            n += s.BitBuffer & 255;
-            s.DropBits(8);
+        uint32_t n = symbol.Value;
+        if (!symbol.Plain) { // symbol 63: a raw byte adds to the length
+            bits.Need(8);
+            n += bits.Peek(8);
+            bits.Drop(8);
         }
         remaining -= static_cast<int32_t>(n);
         if (int32_t rc = CopyMatch(s, out, d, n); rc != ZipOk)
             return rc;
     }
+    return ZipOk;
+}
+
+template <bool LiteralCode, uint32_t LowBits> int32_t ExplodeRun(TDecoderState& s, const TExplodeCodes& codes) noexcept
+{
+    s.BitBuffer = 0;
+    s.BitCount = 0;
+    TExplodeOutput out;
+    TWordBits bits(s);
+    const int32_t rc = ExplodeLoop<LiteralCode, LowBits>(s, bits, codes, out);
+    bits.Release();
+    if (rc != ZipOk)
+        return rc;
     if (!s.FlushWindow(out.P))
         return ZipErrWrite;
     return s.EndOfInput ? ZipErrInput : ZipOk;
@@ -236,21 +368,30 @@ int32_t Explode(TDecoderState& s) noexcept
     int32_t litBits = 9;
     int32_t lenBits = 7;
     int32_t distBits = s.CompressedLimit > WideDistanceLimit ? 8 : 7;
-    if (literalCode && ReadCode(s, LiteralSymbols, LiteralSymbols, nullptr, area, litTable, litBits) != ZipOk)
+    uint32_t litLongest = 0;
+    uint32_t lenLongest = 0;
+    uint32_t distLongest = 0;
+    if (literalCode &&
+        ReadCode(s, LiteralSymbols, LiteralSymbols, nullptr, area, litTable, litBits, litLongest) != ZipOk)
         return ZipErrData;
     const uint16_t* lenBase = literalCode ? ExplodeLenBase3.data() : ExplodeLenBase2.data();
-    if (ReadCode(s, CodeSymbols, 0, lenBase, area, lenTable, lenBits) != ZipOk)
+    if (ReadCode(s, CodeSymbols, 0, lenBase, area, lenTable, lenBits, lenLongest) != ZipOk)
         return ZipErrData;
     const uint16_t* distBase = largeWindow ? ExplodeDistBase8K.data() : ExplodeDistBase4K.data();
-    if (ReadCode(s, CodeSymbols, 0, distBase, area, distTable, distBits) != ZipOk)
+    if (ReadCode(s, CodeSymbols, 0, distBase, area, distTable, distBits, distLongest) != ZipOk)
         return ZipErrData;
 
-    const TExplodeCodes codes{litTable,
-                              lenTable,
-                              distTable,
-                              static_cast<uint32_t>(litBits),
-                              static_cast<uint32_t>(lenBits),
-                              static_cast<uint32_t>(distBits)};
+    // Flat tables where memory allows; without them every code takes the linked tables.
+    constexpr uint32_t flatSlots = 1u << FlatBitsLimit;
+    const std::unique_ptr<TFlatSlot[]> flat(new (std::nothrow) TFlatSlot[3 * flatSlots]);
+    TExplodeCodes codes;
+    codes.Lit = {litTable, static_cast<uint32_t>(litBits), 0, nullptr, HuffOpLiteral};
+    codes.Len = {lenTable, static_cast<uint32_t>(lenBits), 0, nullptr, 0};
+    codes.Dist = {distTable, static_cast<uint32_t>(distBits), 0, nullptr, 0};
+    if (literalCode)
+        Flatten(codes.Lit, litLongest, flat ? flat.get() : nullptr);
+    Flatten(codes.Len, lenLongest, flat ? flat.get() + flatSlots : nullptr);
+    Flatten(codes.Dist, distLongest, flat ? flat.get() + 2 * flatSlots : nullptr);
     if (literalCode)
         return largeWindow ? ExplodeLit8(s, codes) : ExplodeLit4(s, codes);
     return largeWindow ? ExplodeNoLit8(s, codes) : ExplodeNoLit4(s, codes);

@@ -38,7 +38,7 @@ public:
     }
 
     uint32_t Peek(uint32_t n) const noexcept { return static_cast<uint32_t>(Buffer) & BitMasks[n]; }
-    uint64_t Bits() const noexcept { return Buffer; }
+    uint32_t Held() const noexcept { return Count; }
 
     void Drop(uint32_t n) noexcept
     {
