@@ -94,7 +94,7 @@ struct TUnshrink {
 
     void UnshrinkPartialClear() noexcept;
     int32_t Run() noexcept;
-    int32_t Decode(TWordBits& bits, int64_t budget) noexcept;
+    int32_t Decode(int64_t budget) noexcept;
 };
 
 // Frees every leaf among codes 257..FreeHead-1 (codes no other code among them
@@ -144,30 +144,43 @@ int32_t TUnshrink::Run() noexcept
     if (budget < 0)
         return ZipOk;
 
-    TWordBits bits(S);
-    const int32_t rc = Decode(bits, budget);
-    bits.Release();
-    return rc;
+    return Decode(budget);
 }
 
-int32_t TUnshrink::Decode(TWordBits& bits, int64_t budget) noexcept
+int32_t TUnshrink::Decode(int64_t budget) noexcept
 {
+    TWordBits bits(S);
     uint32_t size = FirstCodeSize;
     bits.Need(size);
     uint32_t previous = bits.Peek(size); // the code read last
     bits.Drop(size);
     auto first = static_cast<uint8_t>(previous); // first byte of the string output last
-    if (!UnshrinkPutByte(first))
+    if (!UnshrinkPutByte(first)) {
+        bits.Release();
         return ZipErrWrite;
+    }
+
+    // The tables in locals: the loop stores bytes, which the compiler must otherwise
+    // assume may change any member.
+    int32_t* const prefix = PrefixTable; // index code - 257
+    uint8_t* const suffix = SuffixTable; // index code - 257
+    uint8_t* const stack = DecodeStack;
+    uint8_t* const out = UnshrinkOut;
+    uint32_t fill = OutFill;
+    uint32_t freeHead = FreeHead;
 
     // Entry: table empty, one code read. Exit: 0 once fewer bits than a code remain,
     // -2 on a short write, -3 when the input is exhausted, -4 on a bad escape or a
     // string longer than DecodeStack.
+    int32_t rc = ZipOk;
     while (budget >= size) {
         // Past the end of the stream only filler remains: stop rather than spin
         // through a compressed size that a damaged header may put near 2 GiB.
-        if (S.EndOfInput) [[unlikely]]
-            return UnshrinkFlush() ? ZipErrInput : ZipErrWrite;
+        if (S.EndOfInput) [[unlikely]] {
+            OutFill = fill;
+            rc = UnshrinkFlush() ? ZipErrInput : ZipErrWrite;
+            break;
+        }
         bits.Need(size);
         const uint32_t c = bits.Peek(size);
         bits.Drop(size);
@@ -178,54 +191,87 @@ int32_t TUnshrink::Decode(TWordBits& bits, int64_t budget) noexcept
             const uint32_t sub = bits.Peek(size);
             bits.Drop(size);
             budget -= size;
-            if (sub == EscapeWiden) {
-                if (++size > LastCodeSize) [[unlikely]]
-                    return ZipErrData;
+            if (sub == EscapeWiden && size < LastCodeSize) {
+                ++size;
             } else if (sub == EscapePartialClear) {
+                FreeHead = freeHead;
                 UnshrinkPartialClear();
+                freeHead = FreeHead;
             } else [[unlikely]] {
-                return ZipErrData;
+                rc = ZipErrData; // a fifth widening, or no known sub-code
+                break;
             }
             continue; // the previous code and its first byte stay as they were
         }
 
         if (c < EscapeCode) {
             first = static_cast<uint8_t>(c);
-            UnshrinkOut[OutFill++] = first;
-            if (OutFill == UnshrinkOutSize && !UnshrinkFlush()) [[unlikely]]
-                return ZipErrWrite;
+            out[fill++] = first;
         } else {
             // Walk the prefix links, stacking the suffixes; the string is then its
             // first byte followed by the stack. A code not yet defined is the one
             // being defined by this occurrence: the previous string plus its first byte.
             uint32_t top = StackTop + 1; // first stacked byte; StackTop + 1 when empty
             auto walk = static_cast<int32_t>(c);
-            if (Prefix(c) < 0) {
-                DecodeStack[--top] = first;
+            if (prefix[c - FirstTableCode] < 0) {
+                stack[--top] = first;
                 walk = static_cast<int32_t>(previous);
             }
             while (walk > static_cast<int32_t>(EscapeCode)) {
                 if (top == 0) [[unlikely]]
-                    return ZipErrData; // prefix links that loop, or a string over 8193 bytes
-                DecodeStack[--top] = Suffix(static_cast<uint32_t>(walk));
-                walk = Prefix(static_cast<uint32_t>(walk));
+                    break;
+                stack[--top] = suffix[walk - FirstTableCode];
+                walk = prefix[walk - FirstTableCode];
+            }
+            if (walk > static_cast<int32_t>(EscapeCode)) [[unlikely]] {
+                rc = ZipErrData; // prefix links that loop, or a string over 8193 bytes
+                break;
             }
             first = static_cast<uint8_t>(walk);
-            const bool written = top > 0 ? (DecodeStack[--top] = first, PutStacked(top))
-                                         : UnshrinkPutByte(first) && PutStacked(top); // a full stack
-            if (!written)
-                return ZipErrWrite;
+            const uint32_t length = StackTop + 1 - top;
+            if (length < 16 && fill + 17 <= UnshrinkOutSize) [[likely]] {
+                // a short string with room to spare: the first byte and two words
+                // (the second may read past the stack into the buffer and write past
+                // the string, never past the buffer)
+                out[fill] = first;
+                Copy8(out + fill + 1, stack + top);
+                Copy8(out + fill + 9, stack + top + 8);
+                fill += length + 1;
+            } else {
+                OutFill = fill;
+                const bool written = top > 0 ? (stack[--top] = first, PutStacked(top))
+                                             : UnshrinkPutByte(first) && PutStacked(top); // a full stack
+                fill = OutFill;
+                if (!written) {
+                    rc = ZipErrWrite;
+                    break;
+                }
+            }
+        }
+        if (fill >= UnshrinkOutSize) [[unlikely]] {
+            OutFill = fill;
+            const bool written = UnshrinkFlush();
+            fill = OutFill;
+            if (!written) {
+                rc = ZipErrWrite;
+                break;
+            }
         }
 
         // The previous string plus this string's first byte becomes a new code.
-        if (FreeHead <= LastTableCode) {
-            const uint32_t f = FreeHead;
-            FreeHead = static_cast<uint32_t>(-Prefix(f));
-            Prefix(f) = static_cast<int32_t>(previous);
-            Suffix(f) = first;
+        if (freeHead <= LastTableCode) {
+            const uint32_t f = freeHead;
+            freeHead = static_cast<uint32_t>(-prefix[f - FirstTableCode]);
+            prefix[f - FirstTableCode] = static_cast<int32_t>(previous);
+            suffix[f - FirstTableCode] = first;
         }
         previous = c;
     }
+    bits.Release();
+    FreeHead = freeHead;
+    if (rc != ZipOk)
+        return rc;
+    OutFill = fill;
     return UnshrinkFlush() ? ZipOk : ZipErrWrite;
 }
 

@@ -34,7 +34,9 @@ public:
             Count |= 56;
             return;
         }
-        NeedSlow(n);
+        const THeld held = PullBytes(S, {Buffer, Count}, n);
+        Buffer = held.Buffer;
+        Count = held.Count;
     }
 
     uint32_t Peek(uint32_t n) const noexcept { return static_cast<uint32_t>(Buffer) & BitMasks[n]; }
@@ -61,14 +63,23 @@ public:
     }
 
 private:
-    void NeedSlow(uint32_t n) noexcept
+    struct THeld {
+        uint64_t Buffer;
+        uint32_t Count;
+    };
+
+    // The bytes one by one while fewer than n bits are held, exactly as
+    // TDecoderState::NeedBits. Values in and out, so that the reader itself never
+    // has its address taken and stays in registers in the decode loops.
+    static THeld PullBytes(TDecoderState& s, THeld held, uint32_t n) noexcept
     {
-        while (Count < n) {
-            if (S.InputIndex > S.InputLast)
-                S.RefillInput();
-            Buffer |= static_cast<uint64_t>(S.InputBuffer[S.InputIndex++]) << Count;
-            Count += 8;
+        while (held.Count < n) {
+            if (s.InputIndex > s.InputLast)
+                s.RefillInput();
+            held.Buffer |= static_cast<uint64_t>(s.InputBuffer[s.InputIndex++]) << held.Count;
+            held.Count += 8;
         }
+        return held;
     }
 
     TDecoderState& S;
