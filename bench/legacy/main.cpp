@@ -1,7 +1,11 @@
-// Speed of unshrink and explode: one large shrunk entry and one large imploded entry
-// (literal code, 8 KiB dictionary) extracted by our decoder, in the process and as
-// `quillon print`, beside `unzip -p` of the same archive in the same run (best of
-// several runs each; all output goes to a sink or /dev/null).
+// Speed of unshrink and explode: large shrunk and imploded entries (shrink with
+// clears of a full table and with partial clears every few thousand codes;
+// implode with and without the literal code, with 4 KiB and 8 KiB dictionaries),
+// one per archive, extracted by our decoder in the process and as `quillon
+// print`, and checked as `quillon test`, beside `unzip -p` and `unzip -tqq` of the
+// same archive in the same run. The runs of a row and of its unzip take turns, and
+// each keeps its best time, so that a busy moment of the machine does not land on
+// one side only. All output goes to a sink or /dev/null.
 //
 //   bench_legacy [MEGABYTES]   size of the uncompressed input (default 16); the
 //                              archives are written into the temporary folder and
@@ -101,24 +105,64 @@ void PrintRow(const char* what, double seconds, double unzip, double megabytes)
     std::printf("\n");
 }
 
-// Times one archive; false when our decoder did not reproduce the entry.
-bool Measure(const char* title, const std::string& path, int64_t size)
+struct TArchiveCase {
+    const char* Title;
+    bool Shrunk; // else imploded
+    std::string Path;
+};
+
+// Best times of one archive; negative where a run failed.
+struct TTimes {
+    double Ours = -1;
+    double Print = -1;
+    double UnzipPrint = -1;
+    double Test = -1;
+    double UnzipTest = -1;
+};
+
+double Best(double best, double seconds)
 {
-    const TExtract warm = ExtractInProcess(path); // also fills the page cache
+    return seconds < 0 || (best >= 0 && best <= seconds) ? best : seconds;
+}
+
+// Times one archive; false when our decoder did not reproduce the entry.
+bool Measure(const TArchiveCase& c, int64_t size, TTimes& t)
+{
+    const TExtract warm = ExtractInProcess(c.Path); // also fills the page cache
     if (warm.Result != ZipOk || warm.Bytes != size) {
-        std::fprintf(stderr, "bench_legacy: %s: result %d, %lld bytes\n", path.c_str(), warm.Result,
+        std::fprintf(stderr, "bench_legacy: %s: result %d, %lld bytes\n", c.Path.c_str(), warm.Result,
                      static_cast<long long>(warm.Bytes));
         return false;
     }
-    const double ours = bench::BestOf(Runs, [&] { return ExtractInProcess(path).Seconds; });
-    const double quillon = bench::BestProcess(Runs, {bench::SelfFolder() + "/quillon", "print", path, EntryName});
-    const double unzip = bench::BestProcess(Runs, {"unzip", "-p", path, EntryName});
+    const std::string quillon = bench::SelfFolder() + "/quillon";
+    for (int run = 0; run < Runs; ++run) {
+        t.Ours = Best(t.Ours, ExtractInProcess(c.Path).Seconds);
+        t.Print = Best(t.Print, bench::TimeProcess({quillon, "print", c.Path, EntryName}));
+        t.UnzipPrint = Best(t.UnzipPrint, bench::TimeProcess({"unzip", "-p", c.Path, EntryName}));
+        t.Test = Best(t.Test, bench::TimeProcess({quillon, "test", c.Path}));
+        t.UnzipTest = Best(t.UnzipTest, bench::TimeProcess({"unzip", "-tqq", c.Path}));
+    }
     const double megabytes = static_cast<double>(size) / 1e6;
-    std::printf("%s: %s\n", title, path.c_str());
-    PrintRow("ZipExtractEntry (in process)", ours, unzip, megabytes);
-    PrintRow("quillon print (process)", quillon, unzip, megabytes);
-    PrintRow("unzip -p (process)", unzip, unzip, megabytes);
+    std::printf("%s: %s\n", c.Title, c.Path.c_str());
+    PrintRow("ZipExtractEntry (in process)", t.Ours, t.UnzipPrint, megabytes);
+    PrintRow("quillon print (process)", t.Print, t.UnzipPrint, megabytes);
+    PrintRow("unzip -p (process)", t.UnzipPrint, t.UnzipPrint, megabytes);
+    PrintRow("quillon test (process)", t.Test, t.UnzipTest, megabytes);
+    PrintRow("unzip -tqq (process)", t.UnzipTest, t.UnzipTest, megabytes);
     return true;
+}
+
+// The highest ratio of a method's archives: the figure each must stay under.
+void PrintWorst(const char* what, const std::vector<TArchiveCase>& cases, const std::vector<TTimes>& times,
+                double TTimes::*ours, double TTimes::*unzip)
+{
+    double worst[2] = {-1, -1}; // shrunk, imploded
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const double ratio = times[i].*ours >= 0 && times[i].*unzip > 0 ? times[i].*ours / times[i].*unzip : -1;
+        double& w = worst[cases[i].Shrunk ? 0 : 1];
+        w = std::max(w, ratio);
+    }
+    std::printf("  %-48s shrunk %.2f   imploded %.2f\n", what, worst[0], worst[1]);
 }
 
 } // namespace
@@ -132,19 +176,40 @@ int main(int argc, char** argv)
     }
     const std::vector<uint8_t> plain = MakeInput(static_cast<size_t>(megabytes) << 20);
     const std::string prefix = keel::NativePath(keel::TempPath() + "quillon-legacy-" + std::to_string(megabytes));
-    const std::string shrunk = prefix + "-shrunk.zip";
-    const std::string imploded = prefix + "-imploded.zip";
-    // Written at every run: cheap next to the timing, and never stale.
-    WriteArchive(shrunk, plain, 1, 0, ziptest::Shrink(plain));
-    const ziptest::TImplodeOptions implode{true, true};
-    WriteArchive(imploded, plain, 6, ziptest::ImplodeFlags(implode), ziptest::Implode(plain, implode));
 
-    std::printf("%d MiB of text and program-like data; best of %d runs; ratio = time / unzip -p "
-                "(at most 1.00: we are as fast or faster)\n",
+    // Written at every run: cheap next to the timing, and never stale.
+    std::vector<TArchiveCase> cases;
+    const auto shrunk = [&](const char* title, const char* name, const ziptest::TShrinkOptions& options) {
+        cases.push_back({title, true, prefix + name});
+        WriteArchive(cases.back().Path, plain, 1, 0, ziptest::Shrink(plain, options));
+    };
+    const auto imploded = [&](const char* title, const char* name, const ziptest::TImplodeOptions& options) {
+        cases.push_back({title, false, prefix + name});
+        WriteArchive(cases.back().Path, plain, 6, ziptest::ImplodeFlags(options), ziptest::Implode(plain, options));
+    };
+    shrunk("shrunk, a full table cleared", "-shrunk.zip", {});
+    shrunk("shrunk, partial clears every 3000 codes", "-shrunk-partial.zip", {.ClearEvery = 3000});
+    imploded("imploded, literal code, 8 KiB", "-imploded-lit8.zip", {true, true});
+    imploded("imploded, literal code, 4 KiB", "-imploded-lit4.zip", {true, false});
+    imploded("imploded, raw literals, 8 KiB", "-imploded-raw8.zip", {false, true});
+    imploded("imploded, raw literals, 4 KiB", "-imploded-raw4.zip", {false, false});
+
+    std::printf("%d MiB of text and program-like data; best of %d runs; ratio = time / unzip -p, or / unzip -tqq "
+                "for quillon test (at most 1.00: we are as fast or faster)\n",
                 megabytes, Runs);
     const auto size = static_cast<int64_t>(plain.size());
-    const bool ok = Measure("shrunk", shrunk, size) && Measure("imploded", imploded, size);
-    keel::RemoveFile(shrunk);
-    keel::RemoveFile(imploded);
+    std::vector<TTimes> times(cases.size());
+    bool ok = true;
+    for (size_t i = 0; i < cases.size() && ok; ++i)
+        ok = Measure(cases[i], size, times[i]);
+    if (ok) {
+        std::printf("worst ratio per method:\n");
+        PrintWorst("extraction in process vs unzip -p", cases, times, &TTimes::Ours, &TTimes::UnzipPrint);
+        PrintWorst("quillon print vs unzip -p", cases, times, &TTimes::Print, &TTimes::UnzipPrint);
+        PrintWorst("test of shrunk/imploded PKZIP archives vs unzip -tqq", cases, times, &TTimes::Test,
+                   &TTimes::UnzipTest);
+    }
+    for (const TArchiveCase& c : cases)
+        keel::RemoveFile(c.Path);
     return ok ? 0 : 1;
 }
