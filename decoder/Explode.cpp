@@ -79,7 +79,8 @@ int32_t ReadCode(TDecoderState& s, uint32_t count, uint32_t simpleCount, const u
 
 // One symbol through the linked tables; the codes are stored bit-inverted, so
 // every probe uses the complement of the stream bits. Null for an invalid code.
-const THuffEntry* DecodeLinked(TWordBits& bits, const THuffEntry* root, uint32_t width) noexcept
+[[gnu::always_inline]] inline const THuffEntry* DecodeLinked(TWordBits& bits, const THuffEntry* root,
+                                                             uint32_t width) noexcept
 {
     bits.Need(width);
     const THuffEntry* e = root + (~bits.Peek(16) & BitMasks[width]);
@@ -151,7 +152,7 @@ struct TSymbol {
     bool Plain; // no raw byte follows (always, but for length symbol 63)
 };
 
-inline bool DecodeSymbol(TWordBits& bits, const TFlatCode& code, TSymbol& symbol) noexcept
+[[gnu::always_inline]] inline bool DecodeSymbol(TWordBits& bits, const TFlatCode& code, TSymbol& symbol) noexcept
 {
     bits.Need(code.RootBits);
     if (bits.Held() >= code.Bits && code.Bits != 0) [[likely]] {
@@ -230,7 +231,7 @@ inline void CopyRun(uint8_t* window, uint32_t p, uint32_t d, uint32_t e) noexcep
 // Copies a match of n bytes whose source is at d (16-bit arithmetic, taken modulo
 // the window) in rounds that end where the source or the destination reaches the
 // window's end. 0 or ZipErrWrite.
-int32_t CopyMatch(TDecoderState& s, TExplodeOutput& out, uint32_t d, uint32_t n) noexcept
+[[gnu::always_inline]] inline int32_t CopyMatch(TDecoderState& s, TExplodeOutput& out, uint32_t d, uint32_t n) noexcept
 {
     uint8_t* const window = s.Window;
     while (n > 0) {
@@ -264,12 +265,17 @@ struct TExplodeCodes {
 // Entry: tables built, the code lists read bytewise, so the bits start at the next
 // byte. Exit: 0 once UncompressedSize bytes (or up to 320 more, for a final match
 // that runs over) are out, -2 on a short write, -3 once the input is exhausted,
-// -4 on an invalid code.
-template <bool LiteralCode, uint32_t LowBits>
-int32_t ExplodeLoop(TDecoderState& s, TWordBits& bits, const TExplodeCodes& codes, TExplodeOutput& out) noexcept
+// -4 on an invalid code. The reader and the output position stay local (every
+// function that takes them is inlined), so that they live in registers.
+template <bool LiteralCode, uint32_t LowBits> int32_t ExplodeRun(TDecoderState& s, const TExplodeCodes& codes) noexcept
 {
+    s.BitBuffer = 0;
+    s.BitCount = 0;
+    TWordBits bits(s);
+    TExplodeOutput out;
     uint8_t* const window = s.Window;
     int64_t remaining = s.UncompressedSize; // may go below 0 after the last match
+    int32_t rc = ZipOk;
     while (remaining > 0 && !s.EndOfInput) {
         bits.Need(1);
         const bool literal = bits.Peek(1);
@@ -278,8 +284,10 @@ int32_t ExplodeLoop(TDecoderState& s, TWordBits& bits, const TExplodeCodes& code
             --remaining;
             if constexpr (LiteralCode) {
                 TSymbol symbol;
-                if (!DecodeSymbol(bits, codes.Lit, symbol)) [[unlikely]]
-                    return ZipErrData;
+                if (!DecodeSymbol(bits, codes.Lit, symbol)) [[unlikely]] {
+                    rc = ZipErrData;
+                    break;
+                }
                 window[out.P] = static_cast<uint8_t>(symbol.Value);
             } else {
                 bits.Need(8);
@@ -289,8 +297,10 @@ int32_t ExplodeLoop(TDecoderState& s, TWordBits& bits, const TExplodeCodes& code
             if (++out.P == WindowSize) [[unlikely]] {
                 out.P = 0;
                 out.FirstPass = false;
-                if (!s.FlushWindow(WindowSize))
-                    return ZipErrWrite;
+                if (!s.FlushWindow(WindowSize)) {
+                    rc = ZipErrWrite;
+                    break;
+                }
             }
             continue;
         }
@@ -299,11 +309,15 @@ int32_t ExplodeLoop(TDecoderState& s, TWordBits& bits, const TExplodeCodes& code
         const uint32_t low = bits.Peek(LowBits);
         bits.Drop(LowBits);
         TSymbol symbol;
-        if (!DecodeSymbol(bits, codes.Dist, symbol)) [[unlikely]]
-            return ZipErrData;
+        if (!DecodeSymbol(bits, codes.Dist, symbol)) [[unlikely]] {
+            rc = ZipErrData;
+            break;
+        }
         const uint32_t d = (out.P - low - symbol.Value) & 0xFFFF; // source position, 16-bit
-        if (!DecodeSymbol(bits, codes.Len, symbol)) [[unlikely]]
-            return ZipErrData;
+        if (!DecodeSymbol(bits, codes.Len, symbol)) [[unlikely]] {
+            rc = ZipErrData;
+            break;
+        }
         uint32_t n = symbol.Value;
         if (!symbol.Plain) { // symbol 63: a raw byte adds to the length
             bits.Need(8);
@@ -311,19 +325,10 @@ int32_t ExplodeLoop(TDecoderState& s, TWordBits& bits, const TExplodeCodes& code
             bits.Drop(8);
         }
         remaining -= static_cast<int32_t>(n);
-        if (int32_t rc = CopyMatch(s, out, d, n); rc != ZipOk)
-            return rc;
+        rc = CopyMatch(s, out, d, n);
+        if (rc != ZipOk)
+            break;
     }
-    return ZipOk;
-}
-
-template <bool LiteralCode, uint32_t LowBits> int32_t ExplodeRun(TDecoderState& s, const TExplodeCodes& codes) noexcept
-{
-    s.BitBuffer = 0;
-    s.BitCount = 0;
-    TExplodeOutput out;
-    TWordBits bits(s);
-    const int32_t rc = ExplodeLoop<LiteralCode, LowBits>(s, bits, codes, out);
     bits.Release();
     if (rc != ZipOk)
         return rc;
