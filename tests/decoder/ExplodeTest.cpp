@@ -153,6 +153,69 @@ TEST(Explode, MatchesAtTheirLimits)
     }
 }
 
+// The bytes that a list of items spells, one byte at a time: a match reaching
+// before the first byte reads zeros there.
+std::vector<uint8_t> Expand(const std::vector<TImplodeItem>& items)
+{
+    std::vector<uint8_t> out;
+    for (const TImplodeItem& item : items) {
+        if (item.Length == 0)
+            out.push_back(item.Literal);
+        for (uint32_t i = 0; i < item.Length; ++i)
+            out.push_back(item.Distance > out.size() ? 0 : out[out.size() - item.Distance]);
+    }
+    return out;
+}
+
+// Matches are copied a word at a time where they can be: each pairing of a short
+// distance (the repeating patterns) or a longer one with a length below, at and
+// past a word, and matches that cross the window's end or take their bytes from
+// the other side of it; all against a copy made byte by byte.
+TEST(Explode, MatchCopies)
+{
+    std::vector<TImplodeItem> patterns;
+    for (uint8_t b = 'a'; b <= 'q'; ++b)
+        patterns.push_back(Lit(b));
+    for (uint32_t distance = 1; distance <= 17; ++distance)
+        for (uint32_t length : {3u, 7u, 8u, 9u, 15u, 16u, 17u, 40u, 320u}) {
+            patterns.push_back(Match(length, distance));
+            patterns.push_back(Lit(static_cast<uint8_t>('A' + distance))); // a new pattern for the next match
+        }
+
+    std::vector<TImplodeItem> windows; // about three windows of output: matches meet the window's end
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % n;
+    };
+    for (size_t produced = 0; produced < 100000;) {
+        if (next(4) == 0) {
+            windows.push_back(Lit(static_cast<uint8_t>(next(256))));
+            ++produced;
+        } else {
+            const uint32_t length = 3 + next(next(8) == 0 ? 318 : 30);
+            windows.push_back(Match(length, 1 + next(next(2) ? 4096 : 24))); // within both dictionaries
+            produced += length;
+        }
+    }
+
+    const struct {
+        const char* What;
+        const std::vector<TImplodeItem>& Items;
+    } cases[] = {{"every short distance with lengths around a word", patterns},
+                 {"matches through three windows", windows}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> expected = Expand(c.Items);
+        for (const TImplodeOptions& o : {Lit8, NoLit4}) {
+            SCOPED_TRACE(std::string(c.What) + ", " + VariantName(o));
+            const TExplodeRun run =
+                RunExplode(ImplodeItems(c.Items, o), ImplodeFlags(o), static_cast<int32_t>(expected.size()));
+            EXPECT_EQ(run.Rc, ZipOk);
+            EXPECT_TRUE(run.Out == expected);
+        }
+    }
+}
+
 // ---- code-length lists
 
 // A list for `count` symbols: the count byte, then the given run bytes.

@@ -88,6 +88,14 @@ struct TCodeCase {
     std::string Out; // bytes written (a failed run writes nothing of its last 767-byte block)
 };
 
+std::vector<uint32_t> WithFreeCodeAsPrefix()
+{
+    std::vector<uint32_t> items = {'a', 'b', 300, 'c', Clear};
+    items.insert(items.end(), 44, 'q');
+    items.insert(items.end(), {'y', 301});
+    return items;
+}
+
 TEST(Unshrink, CodeStreams)
 {
     const TCodeCase cases[] = {
@@ -116,6 +124,13 @@ TEST(Unshrink, CodeStreams)
         // 257 ab, 258 ba; the clear frees both while 257 is the previous code, so
         // the next code defines 257 as its own prefix: a walk that never ends.
         {"a prefix chain that loops", {'a', 'b', 257, Clear, 'c', 257}, ZipErrData, ""},
+        // 300, undefined, spells "bb" and becomes the previous code, so 259 is
+        // defined on the free code 300. The clear frees 257..259 and clears bit 15 of
+        // the link that 300 holds (as a prefix named by an examined code): once the
+        // 44 'q' have defined 257..300, the next free code is past 8192 and the table
+        // counts as full, so 'y' defines nothing and 301 spells "yy", not "qy".
+        {"a clear breaks the link of a free code named as a prefix", WithFreeCodeAsPrefix(), ZipOk,
+         "abbbc" + std::string(44, 'q') + "yyy"},
     };
     for (const TCodeCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -193,6 +208,24 @@ TEST(Unshrink, OutputBlocks)
             handed += static_cast<size_t>(w);
         EXPECT_EQ(run.Crc, Crc32(plain.data(), static_cast<int32_t>(handed)));
     }
+}
+
+// Strings of every length up to 25 bytes, at every position of the block, fill
+// each block to its last byte.
+TEST(Unshrink, StringsFillBlocks)
+{
+    std::vector<uint8_t> plain;
+    for (uint32_t round = 0; round < 40; ++round)
+        for (uint32_t n = 1; n <= 25; ++n)
+            for (uint32_t i = 0; i < n; ++i)
+                plain.push_back(static_cast<uint8_t>('a' + (i + round) % 7));
+    const TUnshrinkRun run = RunUnshrink(Shrink(plain));
+    EXPECT_EQ(run.Rc, ZipOk);
+    EXPECT_TRUE(run.Out == plain);
+    ASSERT_FALSE(run.Writes.empty());
+    for (size_t i = 0; i + 1 < run.Writes.size(); ++i)
+        EXPECT_EQ(run.Writes[i], 767) << i;
+    EXPECT_EQ(run.Writes.back(), static_cast<int32_t>((plain.size() - 1) % 767 + 1));
 }
 
 // A string that crosses a block boundary leaves through the buffer in order.
