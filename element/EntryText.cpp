@@ -74,7 +74,14 @@ int32_t SavedPercent(int64_t size, int64_t compressSize)
 
 std::string FormatEntryLine(const TZipRec& entry)
 {
-    std::string line = FormatEntryDate(entry.DateTime);
+    std::string line;
+    FormatEntryLine(entry, line);
+    return line;
+}
+
+void FormatEntryLine(const TZipRec& entry, std::string& line)
+{
+    line = FormatEntryDate(entry.DateTime);
     line += '\t';
     line += FormatSize(entry.Size);
     line += '\t';
@@ -83,7 +90,6 @@ std::string FormatEntryLine(const TZipRec& entry)
     line += std::to_string(SavedPercent(entry.Size, entry.CompressSize));
     line += "%\t";
     line += EscapeName(entry.EntryName);
-    return line;
 }
 
 std::string FormatSummary(int32_t folderCount, int32_t fileCount, int64_t allSize, int64_t allCompressSize,

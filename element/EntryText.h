@@ -22,6 +22,11 @@ int32_t SavedPercent(int64_t size, int64_t compressSize);
 // date TAB size TAB compressed size TAB ratio% TAB name, the name escaped
 // (EscapeName) so that a tab or line break in it never splits the row.
 std::string FormatEntryLine(const TZipRec& entry);
+// The same line written over `line` (its buffer reused: a listing of a million
+// entries allocates it once).
+void FormatEntryLine(const TZipRec& entry, std::string& line);
+// The column of a detail line that holds the name (tab-delimited, from 0).
+constexpr size_t EntryNameColumn = 4;
 
 // "Folder count - 2  FileCount - 3   FilesAllSize - 1.5 Kb   CompressSize - 1 Kb   Ratio - 33%   name".
 // Stores the archive's ratio (SavedPercent of the totals) in `ratio`.

@@ -13,6 +13,7 @@
 #include "keel/MemoryStream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -401,15 +402,16 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     // everything: the walk and the receivers of the lists let messages through.
     const TListingMark mark(Listing);
     ClearShown();
-    std::string names;
-    std::string details;
-    const int32_t end = ListArchive(names, details);
-    onLoadZIP.Send(core::TData::FromText(std::move(names)));
-    // Each receiver of a list takes tens of milliseconds with 65,000 lines: the
-    // window answers between the two.
+    // One listing, shared by every receiver: the list takes its name column, the
+    // table its lines; neither copies a row.
+    auto listing = std::make_shared<core::TArenaRows>();
+    const int32_t end = ListArchive(*listing);
+    const core::TRows rows = std::move(listing);
+    onLoadZIP.Send(core::TData::FromRows(std::make_shared<core::TColumnRows>(rows, EntryNameColumn, '\t')));
+    // The window answers between the receivers of the two lists.
     if (app != nullptr && app->IsUiThread())
         app->ProcessMessages();
-    onAllInfo.Send(core::TData::FromText(std::move(details)));
+    onAllInfo.Send(core::TData::FromRows(rows));
     StatusText = FormatSummary(FolderCount, FileCount, AllSize, AllCompressSize, ZipName, Ratio);
     if (end != ZipErrNoEntry) {
         // The walk stopped at a damaged header: what came before it is listed, and
@@ -424,36 +426,59 @@ void TWVUnZip::doLoadZip(core::TData& value, uint16_t)
     }
 }
 
-int32_t TWVUnZip::ListArchive(std::string& names, std::string& details)
+int32_t TWVUnZip::ListArchive(core::TArenaRows& rows)
 {
     ResetListing();
 
     onStateMarquee.SendInt(1);
     keel::TApplication* app = keel::TApplication::Instance();
+    const bool pump = app != nullptr && app->IsUiThread();
+    // Messages pass after every hundredth file, and whenever this long has gone by
+    // since the last pass (entries of long names, folder entries): the window
+    // answers input within it.
+    constexpr auto PumpInterval = std::chrono::milliseconds(30);
+    auto pumped = std::chrono::steady_clock::now();
     ZipStream->Seek(0);
     // Any non-zero code ends the walk: the end of the directory (ZipErrNoEntry) or a
     // damaged header; what was listed until then stands.
     int32_t rc = ZipFirstEntry(ZipStream, Entry);
+    if (rc == ZipOk) {
+        // Room for the starts of every row at once. Each header takes at least 46
+        // bytes of the directory, which lies in the file: a count that lies cannot
+        // ask for more than that.
+        const int64_t directoryBytes = std::min(Entry.DirectoryEnd - Entry.DirectoryStart, ZipStream->Size());
+        rows.Reserve(static_cast<size_t>(
+            std::clamp<int64_t>(std::min(Entry.EntryTotal, directoryBytes / 46 + 1), 0, int64_t{1} << 24)));
+    }
+    std::string line; // one buffer for every line
     for (; rc == ZipOk; rc = ZipNextEntry(Entry)) {
         // a folder entry that holds data is no file: extraction makes the folder and checks them
-        if (IsFolderName(Entry.EntryName))
-            continue;
-        names += EscapeName(Entry.EntryName); // a line break in a name never makes two items
-        names += "\r\n";
-        AllSize = AddSizes(AllSize, Entry.Size);
-        AllCompressSize = AddSizes(AllCompressSize, Entry.CompressSize);
-        ++FileCount;
-        if (FileCount % 100 == 0 && app != nullptr && app->IsUiThread())
+        const bool file = !IsFolderName(Entry.EntryName);
+        if (file) {
+            AllSize = AddSizes(AllSize, Entry.Size);
+            AllCompressSize = AddSizes(AllCompressSize, Entry.CompressSize);
+            ++FileCount;
+        }
+        if (pump && ((file && FileCount % 100 == 0) || std::chrono::steady_clock::now() - pumped >= PumpInterval)) {
             app->ProcessMessages();
+            pumped = std::chrono::steady_clock::now();
+        }
+        if (!file)
+            continue;
         // folders of files only: a folder that holds nothing but folders is not counted
         if (TSplitFolder split = SplitFolder(Entry.EntryName);
             split.HasFolder && FolderSet.insert(split.Folder).second) {
             FolderList.Add(split.Folder);
             ++FolderCount;
         }
-        details += FormatEntryLine(Entry);
-        details += "\r\n";
+        // the name escaped: a line break or tab in it never makes two rows or cells
+        FormatEntryLine(Entry, line);
+        rows.Add(line);
     }
+    rows.Shrink();
+    // The walk's record of the ranges taken by the entries is needed no more.
+    Entry.Spans.reset();
+    ZipCloseEntries(Entry);
     onStateMarquee.SendInt(0);
     return rc;
 }

@@ -5,6 +5,7 @@
 #include "ExtractToFile.h"
 #include "KeelUnzip.h"
 #include "core/Points.h"
+#include "core/Rows.h"
 #include "keel/StringList.h"
 #include "keel/Thread.h"
 
@@ -87,12 +88,15 @@ public:
     // when a listing starts and before the failure text of an entry, so that a
     // viewer never goes on showing what it showed before.
     core::TEvent onStream;
-    core::TEvent onLoadZIP;      // the entry names, each followed by CR LF
+    // The entry names: rows shared with onAllInfo's (the name column of the detail
+    // lines); as text, each followed by CR LF.
+    core::TEvent onLoadZIP;
     core::TEvent onError;        // a failure text
     core::TEvent onProgress;     // entries written so far by doUnZipAll; 0 when it ends
     core::TEvent onProgresMax;   // FileCount, when doUnZipAll starts
     core::TEvent onStateMarquee; // 1 when a listing starts, 0 when it ends
-    core::TEvent onAllInfo;      // the detail lines, each followed by CR LF
+    // The detail lines as rows (FormatEntryLine); as text, each followed by CR LF.
+    core::TEvent onAllInfo;
     // The summary line. After doUnZipFile sent only the start of an entry, or after
     // an extraction or a listing cut short, the same line led by a note that says so;
     // the next entry shown brings the plain line back.
@@ -188,10 +192,11 @@ private:
     // Sends the summary line on onStatusInfo led by `note`; an empty note sends the
     // plain line, and only when the last one sent had a note.
     void ShowPartNote(std::string_view note);
-    // Walks the directory: counts, folders, and the two lists as texts, each line
-    // followed by CR LF (entry names; one detail line per name).
+    // Walks the directory: counts, folders, and one detail line per file entry in
+    // `rows` (the names are their last column). Lets messages through every few
+    // milliseconds on the window thread.
     // Returns the walk's last code: ZipErrNoEntry at the end of the directory.
-    int32_t ListArchive(std::string& names, std::string& details);
+    int32_t ListArchive(core::TArenaRows& rows);
     void StartLoad();
 
     // ---- worker thread ----

@@ -84,14 +84,6 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     StringTable->Color = ui::ColorWindow;
     StringTable->RowEditing = true;
 
-    StrList = Add<TWVStrList>();
-    StrList->FileName = "";
-
-    Hub = Add<TWVHub>();
-    Hub->OutCount = 3;
-
-    ArrayEnum = Add<TWVArrayEnum>();
-
     Link(StreamConvertor->onResult, Memo, &TWVMemo::doText);
     Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert);
     LinkData(UnZIP->OutDIR, ChildPanel_180D330, &TWVMultiElement::Var1, 0);
@@ -103,7 +95,7 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Link(UnZIP->onStateMarquee, ChildPanel_180D280, &TWVMultiElement::doWork3, 2);
     Link(UnZIP->onExtracting, ChildPanel_180D280, &TWVMultiElement::doWork4, 3);
     Link(UnZIP->onLoadZIP, ListBox, &TWVListBox::doText);
-    Link(UnZIP->onAllInfo, Hub, &TWVHub::doEvent1);
+    Link(UnZIP->onAllInfo, StringTable, &TWVStringTable::doText);
     Link(UnZIP->onStatusInfo, StatusBar, &TWVStatusBar::doText);
     Link(ListBox->onClick, UnZIP, &TWVUnZip::doUnZipFile);
     Link(ChildPanel_180D280->onEvent1, UnZIP, &TWVUnZip::doLoadZip);
@@ -111,11 +103,6 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Link(ChildPanel_180D280->onEvent3, UnZIP, &TWVUnZip::doCancel);
     Link(MainForm->onEscape, UnZIP, &TWVUnZip::doCancel);
     Link(MainForm->onDropFile, ChildPanel_180D280, &TWVMultiElement::doWork5, 4);
-    Link(Hub->onEvent1, StrList, &TWVStrList::doText);
-    Link(Hub->onEvent2, StringTable, &TWVStringTable::doClear);
-    Link(Hub->onEvent3, ArrayEnum, &TWVArrayEnum::doEnum);
-    Link(ArrayEnum->onItem, StringTable, &TWVStringTable::doAdd);
-    LinkData(ArrayEnum->Array, StrList, &TWVStrList::Array);
 
     ChildPanel_180D280->SetFactory(MakeMultiChild<TClassChildPanel_180D280>, this, MainForm);
     ChildPanel_180D330->SetFactory(MakeMultiChild<TClassChildPanel_180D330>, this, MainForm);
@@ -123,7 +110,7 @@ TClassMainForm_2164860::TClassMainForm_2164860()
 
 TClassMainForm_2164860::~TClassMainForm_2164860()
 {
-    FreeElements(); // ArrayEnum first, MainForm last
+    FreeElements(); // StringTable first, MainForm last
     if (ClassMainForm_2164860 == this)
         ClassMainForm_2164860 = nullptr;
 }

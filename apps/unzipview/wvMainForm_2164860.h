@@ -4,14 +4,11 @@
 // (TClassChildPanel_180D330). No logic of its own.
 #pragma once
 #include "core/Container.h"
-#include "elements/wvArrayEnum.h"
-#include "elements/wvHub.h"
 #include "elements/wvListBox.h"
 #include "elements/wvMainForm.h"
 #include "elements/wvMemo.h"
 #include "elements/wvPasswordDialog.h"
 #include "elements/wvStatusBar.h"
-#include "elements/wvStrList.h"
 #include "elements/wvStreamConvertor.h"
 #include "elements/wvStringTable.h"
 #include "elements/wvStyleXP.h"
@@ -33,10 +30,7 @@ public:
     TWVMultiElement* ChildPanel_180D330; // host of the destination row
     TWVStyleXP* StyleXP;
     TWVStatusBar* StatusBar;
-    TWVStringTable* StringTable;
-    TWVStrList* StrList;
-    TWVHub* Hub;
-    TWVArrayEnum* ArrayEnum;
+    TWVStringTable* StringTable; // shares the listing's detail lines with the element
 };
 
 // The main container of the running browser: set as soon as its construction

@@ -73,6 +73,16 @@ TData TData::FromArray(TArray* array)
     return d;
 }
 
+TData TData::FromRows(TRows rows)
+{
+    TData d;
+    d.Kind = TDataKind::Rows;
+    d.Rows = std::move(rows);
+    if (!d.Rows)
+        d.Rows = std::make_shared<TVectorRows>(std::vector<std::string>());
+    return d;
+}
+
 TData TData::NoValue()
 {
     TData d;
@@ -112,6 +122,8 @@ std::string TData::ToText() const
         return Str;
     case TDataKind::Real:
         return FormatReal(Real);
+    case TDataKind::Rows:
+        return Rows->Text();
     default:
         return {};
     }

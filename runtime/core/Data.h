@@ -1,6 +1,8 @@
 // TData, the value that travels along a link: a kind, an integer, a text, a real
-// number, a stream or array reference, and an optional chained next value.
+// number, a stream or array reference, shared rows, and an optional chained next value.
 #pragma once
+#include "core/Rows.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +24,9 @@ enum class TDataKind : uint8_t {
     Stream,  // Stream, not owned by the value
     Array,   // Array, not owned by the value
     NoValue, // the answer of a value source that has no value to give
+    // Rows, shared by every copy of the value and never changed: a list of lines
+    // that a receiver indexes, or reads as text (each row followed by CR LF).
+    Rows,
 };
 
 // An indexed list of values that a value source lends for reading (a string
@@ -42,6 +47,7 @@ public:
     double Real = 0;
     keel::TStream* Stream = nullptr;
     TArray* Array = nullptr;
+    TRows Rows;
     // The following chained value; copies of a value share their chain.
     std::shared_ptr<TData> Next;
 
@@ -53,6 +59,7 @@ public:
     static TData FromReal(double value);
     static TData FromStream(keel::TStream* stream);
     static TData FromArray(TArray* array);
+    static TData FromRows(TRows rows);
     static TData NoValue();
     // Makes this value the text value, reusing its text buffer: a walk that reads
     // item after item into one value allocates once, not once per item.
@@ -63,7 +70,8 @@ public:
     bool HasValue() const { return Kind != TDataKind::None && Kind != TDataKind::NoValue; }
 
     // The text form: an integer's decimal digits, a text itself, a real's decimal
-    // text (up to 15 significant digits, '.' as the point), the empty text otherwise.
+    // text (up to 15 significant digits, '.' as the point), rows each followed by
+    // CR LF, the empty text otherwise.
     std::string ToText() const;
     // The same text without copying a text value: a view of Str, or of scratch
     // holding ToText() for the other kinds. Valid while both live unchanged.

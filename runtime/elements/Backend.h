@@ -4,6 +4,7 @@
 // (TNativeControl is defined by each backend). Texts are UTF-8.
 // runtime/BACKEND.md lists what a backend must provide.
 #pragma once
+#include "core/Rows.h"
 #include "keel/Application.h"
 
 #include <cstdint>
@@ -127,9 +128,20 @@ public:
     virtual void SetText(THandle control, std::string_view text) = 0;
     virtual std::string GetText(THandle control) = 0;
 
-    // List and table rows (the list switches redrawing off while it is refilled).
-    virtual void SetListItems(THandle list, std::vector<std::string> items) = 0;
+    // List and table rows. Rows are shared with the element and never change: a
+    // backend keeps the pointer and reads the rows in sight, no string per row.
+    // The list's items, replacing those it had.
+    virtual void SetListRows(THandle list, core::TRows rows) = 0;
+    // The same from strings of its own.
+    void SetListItems(THandle list, std::vector<std::string> items)
+    {
+        SetListRows(list, std::make_shared<core::TVectorRows>(std::move(items)));
+    }
     virtual void AddColumn(THandle table, std::string_view name, int width) = 0;
+    // The table's rows, replacing those it had: the cells of row k are the pieces
+    // of rows->Row(k) between delimiters (RowCell).
+    virtual void SetTableRows(THandle table, core::TRows rows, char delimiter) = 0;
+    // One row more, after those it has.
     virtual void AddRow(THandle table, const std::vector<std::string>& cells) = 0;
     virtual void ClearRows(THandle table) = 0;
 

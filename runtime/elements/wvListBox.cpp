@@ -1,22 +1,29 @@
-// ListBox: items from text, selection out.
+// ListBox: items from rows or text, selection out.
 #include "elements/wvListBox.h"
 
 void TWVListBox::doText(core::TData& value, uint16_t)
 {
-    List.Assign(value.TakeText());
+    Items = core::TakeRows(value);
+    Own.reset();
     Show();
 }
 
 void TWVListBox::doAdd(core::TData& value, uint16_t)
 {
+    if (!Own || Own != Items) {
+        // rows shared with a sender are never changed: the list makes its own copy
+        Own = std::make_shared<core::TTextRows>(Items->Text());
+        Items = Own;
+    }
     std::string scratch;
-    List.Append(value.TextView(scratch));
+    Own->Append(value.TextView(scratch));
     Show();
 }
 
 void TWVListBox::doClear(core::TData&, uint16_t)
 {
-    List.Clear();
+    Items = std::make_shared<core::TTextRows>(std::string());
+    Own.reset();
     Show();
 }
 
@@ -36,21 +43,16 @@ ui::TControlEvents TWVListBox::Events()
 
 void TWVListBox::Show()
 {
-    if (!Realized())
-        return;
-    std::vector<std::string> items;
-    items.reserve(static_cast<size_t>(List.Count()));
-    for (int32_t i = 0; i < List.Count(); ++i)
-        items.emplace_back(List[i]);
-    UseBackend().SetListItems(Handle(), std::move(items));
+    if (Realized())
+        UseBackend().SetListRows(Handle(), Items);
 }
 
 void TWVListBox::Selected(int32_t item)
 {
-    if (Creating() || item < 0 || item >= List.Count())
+    if (Creating() || item < 0 || item >= Count())
         return;
     if (DataType == 1)
-        onClick.SendText(List[item]);
+        onClick.SendText(Items->Row(static_cast<uint32_t>(item)));
     else
         onClick.SendInt(item);
 }

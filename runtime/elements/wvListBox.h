@@ -1,10 +1,13 @@
-// ListBox: a list of texts. doText replaces the items by the lines of a text;
-// onClick is sent whenever the selection changes, with the item's text
-// (DataType 1) or its index (DataType 0). The element keeps the text whole with
-// where its lines lie; the window takes the items as strings.
+// ListBox: a list of texts. doText replaces the items by the rows of a value (a
+// listing's shared rows, or the lines of a text); onClick is sent whenever the
+// selection changes, with the item's text (DataType 1) or its index (DataType 0).
+// The element and the window share the rows: a list of a million names costs no
+// string per item in either.
 #pragma once
+#include "core/Rows.h"
 #include "elements/wvWindow.h"
-#include "keel/TextLines.h"
+
+#include <memory>
 
 class TWVListBox : public TWVWindow {
 public:
@@ -15,10 +18,13 @@ public:
 
     // Points
     core::TEvent onClick;
-    // Takes a text value over (the receiver's right): no copy of megabytes.
+    // Takes the rows of the value, or its text over (the receiver's right): no copy
+    // of megabytes either way.
     void doText(core::TData& value, uint16_t index);
     void doAdd(core::TData& value, uint16_t index);
     void doClear(core::TData& value, uint16_t index);
+
+    int32_t Count() const { return static_cast<int32_t>(Items->Count()); }
 
 protected:
     ui::TControlDesc Desc() const override;
@@ -26,7 +32,9 @@ protected:
     void AfterRealize() override { Show(); }
 
 private:
-    keel::TTextLines List;
+    core::TRows Items = std::make_shared<core::TTextRows>(std::string());
+    // The rows that doAdd appends to: the list's own, never rows shared with a sender.
+    std::shared_ptr<core::TTextRows> Own;
     void Show();
     void Selected(int32_t item);
 };

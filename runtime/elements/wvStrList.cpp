@@ -10,12 +10,12 @@ TWVStrList::TWVStrList()
 
 void TWVStrList::doText(core::TData& value, uint16_t)
 {
-    Items.Assign(value.TakeText());
+    Items = core::TakeRows(value);
 }
 
 void TWVStrList::doClear(core::TData&, uint16_t)
 {
-    Items.Clear();
+    Items = std::make_shared<core::TTextRows>(std::string());
 }
 
 void TWVStrList::Array(core::TData& out, uint16_t)
@@ -25,9 +25,9 @@ void TWVStrList::Array(core::TData& out, uint16_t)
 
 bool TWVStrList::TView::Item(int32_t index, core::TData& out)
 {
-    if (index < 0 || index >= Items.Count())
+    if (index < 0 || index >= Count())
         return false;
-    out.SetText(Items[index]);
+    out.SetText(Items->Row(static_cast<uint32_t>(index)));
     return true;
 }
 
@@ -40,5 +40,5 @@ void TWVStrList::LoadFile()
         return;
     std::string text(static_cast<size_t>(file.Size()), '\0');
     text.resize(static_cast<size_t>(file.Read(text.data(), static_cast<int32_t>(text.size()))));
-    Items.Assign(std::move(text));
+    Items = std::make_shared<core::TTextRows>(std::move(text));
 }

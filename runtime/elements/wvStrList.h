@@ -1,10 +1,10 @@
-// StrList: a list of texts. doText replaces it by the lines of a text; the Array
-// value source lends a read-only view of it (item k as a text, k from 0). The list
-// is kept as the text itself with where its lines lie: 65,000 lines cost no string
-// each.
+// StrList: a list of texts. doText replaces it by the rows of a value (a listing's
+// shared rows, or the lines of a text); the Array value source lends a read-only
+// view of it (item k as a text, k from 0). Shared rows are kept, not copied; a
+// text is kept whole with where its lines lie: 65,000 lines cost no string each.
 #pragma once
 #include "core/Points.h"
-#include "keel/TextLines.h"
+#include "core/Rows.h"
 
 #include <string>
 
@@ -25,15 +25,15 @@ public:
 private:
     class TView final : public core::TArray {
     public:
-        explicit TView(const keel::TTextLines& items) : Items(items) {}
-        int32_t Count() override { return Items.Count(); }
+        explicit TView(const core::TRows& items) : Items(items) {}
+        int32_t Count() override { return static_cast<int32_t>(Items->Count()); }
         bool Item(int32_t index, core::TData& out) override;
 
     private:
-        const keel::TTextLines& Items;
+        const core::TRows& Items;
     };
 
-    keel::TTextLines Items;
+    core::TRows Items = std::make_shared<core::TTextRows>(std::string());
     TView View{Items};
 
     void LoadFile();

@@ -43,19 +43,42 @@ std::vector<std::string> SplitCells(std::string_view text, char delimiter)
     }
 }
 
+void TWVStringTable::doText(core::TData& value, uint16_t)
+{
+    Shared = core::TakeRows(value);
+    Added.clear();
+    if (Realized())
+        UseBackend().SetTableRows(Handle(), Shared, StrDelimiter);
+}
+
 void TWVStringTable::doAdd(core::TData& value, uint16_t)
 {
     std::string scratch;
-    Rows.push_back(SplitCells(value.TextView(scratch), StrDelimiter));
+    Added.push_back(SplitCells(value.TextView(scratch), StrDelimiter));
     if (Realized())
-        UseBackend().AddRow(Handle(), Rows.back());
+        UseBackend().AddRow(Handle(), Added.back());
 }
 
 void TWVStringTable::doClear(core::TData&, uint16_t)
 {
-    Rows.clear();
+    Shared.reset();
+    Added.clear();
     if (Realized())
         UseBackend().ClearRows(Handle());
+}
+
+int32_t TWVStringTable::RowCount() const
+{
+    return static_cast<int32_t>((Shared ? Shared->Count() : 0) + Added.size());
+}
+
+std::vector<std::string> TWVStringTable::Row(int32_t k) const
+{
+    const auto row = static_cast<size_t>(k);
+    const size_t shared = Shared ? Shared->Count() : 0;
+    if (row < shared)
+        return SplitCells(Shared->Row(static_cast<uint32_t>(row)), StrDelimiter);
+    return Added[row - shared];
 }
 
 ui::TControlDesc TWVStringTable::Desc() const
@@ -71,6 +94,8 @@ void TWVStringTable::AfterRealize()
     ui::TBackend& backend = UseBackend();
     for (const TTableColumn& column : ParseColumns(Columns))
         backend.AddColumn(Handle(), column.Name, column.Width);
-    for (const auto& row : Rows)
+    if (Shared)
+        backend.SetTableRows(Handle(), Shared, StrDelimiter);
+    for (const auto& row : Added)
         backend.AddRow(Handle(), row);
 }

@@ -1,7 +1,10 @@
 // StringTable: a table with a header. Columns holds one "Name=width" line per
-// column; doAdd appends a row whose cells are the pieces of the text between
-// StrDelimiter characters; doClear deletes the rows and keeps the columns.
+// column; doText replaces the rows by the rows of a value (a listing's shared rows,
+// or the lines of a text), each row's cells the pieces between StrDelimiter
+// characters; doAdd appends one such row; doClear deletes the rows and keeps the
+// columns. Rows taken by doText are shared with the window, never copied per row.
 #pragma once
+#include "core/Rows.h"
 #include "elements/wvWindow.h"
 
 #include <string>
@@ -30,16 +33,19 @@ public:
     explicit TWVStringTable(TWVWindow* parent) : TWVWindow(parent) {}
 
     // Points
+    void doText(core::TData& value, uint16_t index);
     void doAdd(core::TData& value, uint16_t index);
     void doClear(core::TData& value, uint16_t index);
 
-    int32_t RowCount() const { return static_cast<int32_t>(Rows.size()); }
-    const std::vector<std::string>& Row(int32_t k) const { return Rows[static_cast<size_t>(k)]; }
+    // The rows of doText, then those of doAdd.
+    int32_t RowCount() const;
+    std::vector<std::string> Row(int32_t k) const;
 
 protected:
     ui::TControlDesc Desc() const override;
     void AfterRealize() override;
 
 private:
-    std::vector<std::vector<std::string>> Rows;
+    core::TRows Shared;                          // doText's rows; null when none
+    std::vector<std::vector<std::string>> Added; // doAdd's rows, after them
 };

@@ -1,6 +1,6 @@
 // The list box: a GtkListView over the row model, one label per visible row. The
-// model holds the core's bytes; a row is made UTF-8 when it comes into sight, so a
-// list of 65,000 names is taken over without a copy.
+// model shares the element's rows; a row is made UTF-8 when it comes into sight, so
+// a list of a million names is taken over without a copy.
 #include "gtk/Native.h"
 #include "gtk/RowModel.h"
 
@@ -68,11 +68,11 @@ void MakeListBox(TNativeControl& control, const TControlDesc&)
     control.Outer = NewScroller(view);
 }
 
-void ListSetItems(TNativeControl& list, std::vector<std::string> items)
+void ListSetRows(TNativeControl& list, core::TRows rows)
 {
     list.Refilling = true; // clearing the selection is no move of the user's
     gtk_single_selection_set_selected(list.Selection, GTK_INVALID_LIST_POSITION);
-    list.Rows->Replace(std::move(items));
+    list.Rows->SetRows(std::move(rows), false, '\t');
     list.Refilling = false;
 }
 

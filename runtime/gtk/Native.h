@@ -83,8 +83,9 @@ void CancelWindowInput(TNativeControl& window);
 void SetWidgetText(TNativeControl& control, std::string_view text);
 std::string GetWidgetText(TNativeControl& control);
 
-void ListSetItems(TNativeControl& list, std::vector<std::string> items);
+void ListSetRows(TNativeControl& list, core::TRows rows);
 void TableAddColumn(TNativeControl& table, std::string_view name, int width);
+void TableSetRows(TNativeControl& table, core::TRows rows, char delimiter);
 void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells);
 void TableClearRows(TNativeControl& table);
 
@@ -115,9 +116,10 @@ public:
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
     std::string GetText(THandle control) override;
-    void SetListItems(THandle list, std::vector<std::string> items) override;
+    void SetListRows(THandle list, core::TRows rows) override;
     void AddColumn(THandle table, std::string_view name, int width) override;
     void AddRow(THandle table, const std::vector<std::string>& cells) override;
+    void SetTableRows(THandle table, core::TRows rows, char delimiter) override;
     void ClearRows(THandle table) override;
     void SetProgressRange(THandle bar, int32_t max) override;
     void SetProgressPosition(THandle bar, int32_t position) override;

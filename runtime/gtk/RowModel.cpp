@@ -1,42 +1,80 @@
-// A GListModel over a vector of text rows, with item objects made on demand.
+// A GListModel over shared rows and rows added one by one, with item objects made
+// on demand.
 #include "gtk/RowModel.h"
 
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <map>
+#include <unordered_map>
 
 namespace ui::gtk {
 
 namespace {
 
-// One row as the views see it: just its position.
+struct TRows;
+
+// One row as the views see it: its position, and the rows that know of it while
+// it lives (nullptr once they forgot it).
 struct QlnRow {
     GObject Parent;
     guint Index;
+    TRows* Owner;
 };
 struct QlnRowClass {
     GObjectClass Parent;
 };
 
+struct TRows {
+    core::TRows Shared; // the rows given at once; null when none
+    bool Split = false;
+    char Delimiter = '\t';
+    // Rows added one by one, after the shared ones: Width cells each. A deque grows
+    // by blocks: rows added one by one never move the cells held.
+    std::deque<std::string> Added;
+    size_t Width = 1;
+    std::map<std::pair<guint, size_t>, std::string> Edited; // cells changed in place
+    // The item objects alive (a view holds them): a few hundred, whatever the rows.
+    std::unordered_map<guint, QlnRow*> Items;
+    guint Shown = 0; // rows the views know of
+
+    size_t SharedCount() const { return Shared ? Shared->Count() : 0; }
+    size_t Count() const { return SharedCount() + Added.size() / Width; }
+    // Items alive are forgotten: a view that asks again gets a new one.
+    void ForgetItems()
+    {
+        for (auto& [index, item] : Items)
+            item->Owner = nullptr;
+        Items.clear();
+    }
+};
+
+void RowFinalize(GObject* object)
+{
+    auto* row = reinterpret_cast<QlnRow*>(object);
+    if (row->Owner != nullptr)
+        row->Owner->Items.erase(row->Index);
+    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+}
+
 GType RowType()
 {
     static GType type = 0;
     if (type == 0) {
-        const GTypeInfo info{sizeof(QlnRowClass), nullptr, nullptr, nullptr, nullptr, nullptr,
-                             sizeof(QlnRow),      0,       nullptr, nullptr};
+        const GTypeInfo info{sizeof(QlnRowClass),
+                             nullptr,
+                             nullptr,
+                             [](gpointer klass, gpointer) { G_OBJECT_CLASS(klass)->finalize = RowFinalize; },
+                             nullptr,
+                             nullptr,
+                             sizeof(QlnRow),
+                             0,
+                             nullptr,
+                             nullptr};
         type = g_type_register_static(G_TYPE_OBJECT, "QlnRow", &info, GTypeFlags(0));
     }
     return type;
 }
-
-struct TRows {
-    // Row after row, Width cells each. A deque grows by blocks: 65,000 rows added
-    // one by one never move the cells held.
-    std::deque<std::string> Cells;
-    size_t Width = 1;
-    std::vector<GObject*> Items; // made when asked for, one per shown row
-    guint Shown = 0;             // rows the views know of
-};
 
 struct QlnRows {
     GObject Parent;
@@ -49,11 +87,6 @@ struct QlnRowsClass {
 TRows& RowsOf(gpointer model)
 {
     return *static_cast<QlnRows*>(model)->Rows;
-}
-
-size_t RowCount(const TRows& rows)
-{
-    return rows.Cells.size() / rows.Width;
 }
 
 GType ItemType(GListModel*)
@@ -71,27 +104,19 @@ gpointer GetItem(GListModel* model, guint position)
     TRows& rows = RowsOf(model);
     if (position >= rows.Shown)
         return nullptr;
-    GObject*& item = rows.Items[position];
-    if (item == nullptr) {
-        item = G_OBJECT(g_object_new(RowType(), nullptr));
-        reinterpret_cast<QlnRow*>(item)->Index = position;
-    }
-    return g_object_ref(item);
-}
-
-void DropItems(TRows& rows, size_t from, size_t to)
-{
-    for (size_t i = from; i < to && i < rows.Items.size(); ++i)
-        if (rows.Items[i] != nullptr) {
-            g_object_unref(rows.Items[i]);
-            rows.Items[i] = nullptr;
-        }
+    if (auto it = rows.Items.find(position); it != rows.Items.end())
+        return g_object_ref(it->second);
+    auto* item = static_cast<QlnRow*>(g_object_new(RowType(), nullptr));
+    item->Index = position;
+    item->Owner = &rows;
+    rows.Items.emplace(position, item);
+    return item; // the caller's reference; the map holds none
 }
 
 void RowsFinalize(GObject* object)
 {
     TRows* rows = static_cast<QlnRows*>(static_cast<gpointer>(object))->Rows;
-    DropItems(*rows, 0, rows->Items.size());
+    rows->ForgetItems();
     delete rows;
     G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
@@ -126,8 +151,6 @@ GType RowsType()
     return type;
 }
 
-const std::string Empty;
-
 constexpr guint FlushIntervalMs = 100; // how often rows that pour in are announced
 constexpr size_t FlushRows = 4096;     // the most rows announced at once while they pour in
 constexpr guint ViewRows = 256;        // about the rows a view makes widgets for, and a few
@@ -157,23 +180,26 @@ void TRowModel::SetWidth(size_t width)
     TRows& rows = RowsOf(Model_);
     if (width == 0 || width == rows.Width)
         return;
-    std::deque<std::string> cells(RowCount(rows) * width);
-    for (size_t row = 0; row < RowCount(rows); ++row)
+    const size_t count = rows.Added.size() / rows.Width;
+    std::deque<std::string> cells(count * width);
+    for (size_t row = 0; row < count; ++row)
         for (size_t column = 0; column < std::min(width, rows.Width); ++column)
-            cells[row * width + column] = std::move(rows.Cells[row * rows.Width + column]);
-    rows.Cells = std::move(cells);
+            cells[row * width + column] = std::move(rows.Added[row * rows.Width + column]);
+    rows.Added = std::move(cells);
     rows.Width = width;
 }
 
-void TRowModel::Replace(std::vector<std::string> cells)
+void TRowModel::SetRows(core::TRows shared, bool split, char delimiter)
 {
     TRows& rows = RowsOf(Model_);
     const guint removed = rows.Shown;
-    DropItems(rows, 0, rows.Items.size());
-    rows.Cells.assign(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
-    rows.Cells.resize(RowCount(rows) * rows.Width); // a last row cut short is dropped
-    rows.Shown = static_cast<guint>(RowCount(rows));
-    rows.Items.assign(rows.Shown, nullptr);
+    rows.ForgetItems();
+    rows.Shared = std::move(shared);
+    rows.Split = split;
+    rows.Delimiter = delimiter;
+    rows.Added.clear();
+    rows.Edited.clear();
+    rows.Shown = static_cast<guint>(std::min<size_t>(rows.Count(), G_MAXUINT));
     if (removed != 0 || rows.Shown != 0)
         g_list_model_items_changed(Model_, 0, removed, rows.Shown);
 }
@@ -182,14 +208,14 @@ void TRowModel::Append(std::vector<std::string> row)
 {
     TRows& rows = RowsOf(Model_);
     row.resize(rows.Width);
-    rows.Cells.insert(rows.Cells.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+    rows.Added.insert(rows.Added.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
     // Each announcement of new rows makes the views lay out again, so while rows
     // pour in they are announced a few times a second, not per burst. The first row
     // shows at once. A view makes widgets for up to about 200 rows, which costs
     // time per row: until it has them, rows are announced a few dozen at a time.
     // After that no more than FlushRows wait.
-    if (rows.Shown == 0 || (rows.Shown >= ViewRows && RowCount(rows) - rows.Shown >= FlushRows)) {
-        Flush(RowCount(rows));
+    if (rows.Shown == 0 || (rows.Shown >= ViewRows && rows.Count() - rows.Shown >= FlushRows)) {
+        Flush(rows.Count());
         return;
     }
     ScheduleFlush();
@@ -206,8 +232,8 @@ void TRowModel::ScheduleFlush()
             auto* model = static_cast<TRowModel*>(self);
             model->Pending = 0;
             TRows& rows = RowsOf(model->Model_);
-            model->Flush(rows.Shown < ViewRows ? GrowRows : RowCount(rows));
-            if (RowCount(rows) > rows.Shown)
+            model->Flush(rows.Shown < ViewRows ? GrowRows : rows.Count());
+            if (rows.Count() > rows.Shown)
                 model->ScheduleFlush();
             return G_SOURCE_REMOVE;
         },
@@ -218,17 +244,16 @@ void TRowModel::Flush(size_t most)
 {
     TRows& rows = RowsOf(Model_);
     const guint shown = rows.Shown;
-    const guint total = static_cast<guint>(std::min(RowCount(rows), shown + most));
+    const guint total = static_cast<guint>(std::min(rows.Count(), shown + most));
     if (total <= shown)
         return;
     rows.Shown = total;
-    rows.Items.resize(total, nullptr);
     g_list_model_items_changed(Model_, shown, 0, total - shown);
 }
 
 void TRowModel::Clear()
 {
-    Replace({});
+    SetRows(nullptr, false, '\t');
 }
 
 guint TRowModel::Count() const
@@ -236,20 +261,40 @@ guint TRowModel::Count() const
     return RowsOf(Model_).Shown;
 }
 
-const std::string& TRowModel::Cell(guint row, size_t column) const
+std::string_view TRowModel::Cell(guint row, size_t column) const
 {
     const TRows& rows = RowsOf(Model_);
-    if (row >= RowCount(rows) || column >= rows.Width)
-        return Empty;
-    return rows.Cells[row * rows.Width + column];
+    if (row >= rows.Count() || column >= rows.Width)
+        return {};
+    if (!rows.Edited.empty())
+        if (auto it = rows.Edited.find({row, column}); it != rows.Edited.end())
+            return it->second;
+    const size_t shared = rows.SharedCount();
+    if (row < shared) {
+        const std::string_view text = rows.Shared->Row(row);
+        if (!rows.Split)
+            return column == 0 ? text : std::string_view();
+        return core::RowCell(text, column, rows.Delimiter);
+    }
+    return rows.Added[(row - shared) * rows.Width + column];
 }
 
 void TRowModel::SetCell(guint row, size_t column, std::string text)
 {
     TRows& rows = RowsOf(Model_);
-    if (row >= RowCount(rows) || column >= rows.Width)
+    if (row >= rows.Count() || column >= rows.Width)
         return;
-    rows.Cells[row * rows.Width + column] = std::move(text);
+    const size_t shared = rows.SharedCount();
+    if (row < shared)
+        rows.Edited[{row, column}] = std::move(text);
+    else
+        rows.Added[(row - shared) * rows.Width + column] = std::move(text);
+}
+
+bool TRowModel::Edited(guint row, size_t column) const
+{
+    const TRows& rows = RowsOf(Model_);
+    return row < rows.SharedCount() ? rows.Edited.contains({row, column}) : row < rows.Count();
 }
 
 void TRowModel::Redraw(guint row)
@@ -257,7 +302,11 @@ void TRowModel::Redraw(guint row)
     TRows& rows = RowsOf(Model_);
     if (row >= rows.Shown)
         return;
-    DropItems(rows, row, row + 1); // a new item object makes the views bind the row again
+    // a new item object makes the views bind the row again
+    if (auto it = rows.Items.find(row); it != rows.Items.end()) {
+        it->second->Owner = nullptr;
+        rows.Items.erase(it);
+    }
     g_list_model_items_changed(Model_, row, 1, 1);
 }
 

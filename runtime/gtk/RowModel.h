@@ -1,11 +1,17 @@
 // The rows of a list box or table as a GListModel, so that GtkListView and
-// GtkColumnView draw only the rows in sight. The cells stay in one deque, row
-// after row; a row's item object is made when a view asks for it. Rows added one by one reach the view
-// in one change, just before it next lays out.
+// GtkColumnView draw only the rows in sight. The rows given at once are shared with
+// the element (core::TRows), read cell by cell when a row comes into sight; rows
+// added one by one follow them, their cells in one deque. A row's item object is
+// made when a view asks for it and lives only while a view holds it. Rows added one
+// by one reach the view in one change, just before it next lays out. Edits change
+// cells of the model only, never the shared rows.
 #pragma once
+#include "core/Rows.h"
+
 #include <gio/gio.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui::gtk {
@@ -18,18 +24,23 @@ public:
     TRowModel& operator=(const TRowModel&) = delete;
 
     GListModel* Model() const { return Model_; }
-    // Cells per row (1 at first). Rows already held keep their first cells.
+    // Cells per row (1 at first). Rows already added keep their first cells.
     void SetWidth(size_t width);
-    // cells: Width per row, row after row.
-    void Replace(std::vector<std::string> cells);
-    // A row's cells, cut or padded to Width.
+    // Replaces every row by the shared rows: in one change, whatever their count.
+    // A row's cells are its pieces between delimiters, or, with split false, the
+    // whole row is its one cell.
+    void SetRows(core::TRows rows, bool split, char delimiter);
+    // A row's cells after those there are, cut or padded to Width.
     void Append(std::vector<std::string> row);
     void Clear();
     // Tells the views about up to most rows appended since the last change.
     void Flush(size_t most);
     guint Count() const;
-    const std::string& Cell(guint row, size_t column) const;
+    // The cell's bytes as held (the element's), valid until the rows change.
+    std::string_view Cell(guint row, size_t column) const;
     void SetCell(guint row, size_t column, std::string text);
+    // The cell holds a text set by SetCell (UTF-8, shown as it is).
+    bool Edited(guint row, size_t column) const;
     // Makes the views draw a row again.
     void Redraw(guint row);
 

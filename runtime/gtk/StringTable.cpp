@@ -29,6 +29,14 @@ struct TTableEdit {
 
 namespace {
 
+// A cell as shown: the element's bytes made UTF-8 (a name's '\' as '/'), or the
+// text typed into it.
+std::string ShownCell(const TNativeControl& table, guint row, size_t column)
+{
+    const std::string_view cell = table.Rows->Cell(row, column);
+    return table.Rows->Edited(row, column) ? std::string(cell) : ToUtf8Path(cell);
+}
+
 struct TColumn {
     TNativeControl* Table;
     size_t Index;
@@ -69,7 +77,7 @@ void BeginEdit(GtkColumnView*, guint position, gpointer data)
     edit.Row = position;
     edit.Texts.assign(edit.Columns, std::string());
     for (size_t column = 0; column < edit.Columns; ++column)
-        edit.Texts[column] = table.Rows->Cell(position, column);
+        edit.Texts[column] = ShownCell(table, position, column);
     edit.FocusPending = true;
     table.Rows->Redraw(position);
 }
@@ -175,7 +183,7 @@ void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     TNativeControl& table = *column->Table;
     TTableEdit& edit = *table.Edit;
     const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
-    const std::string& text = table.Rows->Cell(row, column->Index);
+    const std::string text = ShownCell(table, row, column->Index);
     GtkWidget* label = CellLabel(item);
     GtkWidget* entry = CellEntry(item);
     const bool editing = edit.Active && edit.Row == row;
@@ -271,14 +279,17 @@ void TableAddColumn(TNativeControl& table, std::string_view name, int width)
     g_object_unref(viewColumn);
 }
 
+void TableSetRows(TNativeControl& table, core::TRows rows, char delimiter)
+{
+    EndEdit(table, false);
+    gtk_single_selection_set_selected(table.Selection, GTK_INVALID_LIST_POSITION);
+    table.Rows->SetRows(std::move(rows), true, delimiter);
+}
+
 void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells)
 {
-    std::vector<std::string> row;
     const size_t count = std::min(cells.size(), table.Edit->Columns);
-    row.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        row.push_back(ToUtf8Path(cells[i]));
-    table.Rows->Append(std::move(row));
+    table.Rows->Append(std::vector<std::string>(cells.begin(), cells.begin() + static_cast<ptrdiff_t>(count)));
 }
 
 void TableClearRows(TNativeControl& table)

@@ -341,14 +341,19 @@ std::string TGtkBackend::GetText(THandle control)
     return gtk::GetWidgetText(*control);
 }
 
-void TGtkBackend::SetListItems(THandle list, std::vector<std::string> items)
+void TGtkBackend::SetListRows(THandle list, core::TRows rows)
 {
-    gtk::ListSetItems(*list, std::move(items));
+    gtk::ListSetRows(*list, std::move(rows));
 }
 
 void TGtkBackend::AddColumn(THandle table, std::string_view name, int width)
 {
     gtk::TableAddColumn(*table, name, width);
+}
+
+void TGtkBackend::SetTableRows(THandle table, core::TRows rows, char delimiter)
+{
+    gtk::TableSetRows(*table, std::move(rows), delimiter);
 }
 
 void TGtkBackend::AddRow(THandle table, const std::vector<std::string>& cells)

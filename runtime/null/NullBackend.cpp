@@ -239,10 +239,13 @@ std::string TNullBackend::GetText(THandle control)
     return control->Text;
 }
 
-void TNullBackend::SetListItems(THandle list, std::vector<std::string> items)
+void TNullBackend::SetListRows(THandle list, core::TRows rows)
 {
     Expect(list, {TControlKind::ListBox}, "SetListItems");
-    list->Items = std::move(items);
+    // the rows as strings, for tests to read
+    list->Items.clear();
+    for (uint32_t k = 0; k < rows->Count(); ++k)
+        list->Items.emplace_back(rows->Row(k));
     list->Selected = -1;
     Log("SetListItems " + Name(list) + " " + Join(list->Items, '|'));
 }
@@ -252,6 +255,21 @@ void TNullBackend::AddColumn(THandle table, std::string_view name, int width)
     Expect(table, {TControlKind::StringTable}, "AddColumn");
     table->Columns.emplace_back(std::string(name), width);
     Log("AddColumn " + Name(table) + " " + std::string(name) + "=" + std::to_string(width));
+}
+
+void TNullBackend::SetTableRows(THandle table, core::TRows rows, char delimiter)
+{
+    Expect(table, {TControlKind::StringTable}, "SetTableRows");
+    table->Rows.clear();
+    // every cell of each row as a string, for tests to read
+    for (uint32_t k = 0; k < rows->Count(); ++k) {
+        std::vector<std::string>& cells = table->Rows.emplace_back();
+        std::string_view row = rows->Row(k);
+        for (size_t at; (at = row.find(delimiter)) != std::string_view::npos; row.remove_prefix(at + 1))
+            cells.emplace_back(row.substr(0, at));
+        cells.emplace_back(row);
+    }
+    Log("SetTableRows " + Name(table) + " " + std::to_string(rows->Count()));
 }
 
 void TNullBackend::AddRow(THandle table, const std::vector<std::string>& cells)

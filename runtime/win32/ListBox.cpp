@@ -22,22 +22,26 @@ void CALLBACK FillNext(HWND hwnd, UINT, UINT_PTR timer, DWORD)
 void AddChunk(TNativeControl& list)
 {
     HWND hwnd = list.Hwnd;
-    const size_t end = std::min(list.PendingItems.size(), list.NextItem + ChunkItems);
+    if (!list.PendingItems)
+        return;
+    const size_t count = list.PendingItems->Count();
+    const size_t end = std::min(count, list.NextItem + ChunkItems);
     // Redrawing off while the chunk goes in: otherwise every add repaints.
     SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     for (; list.NextItem < end; ++list.NextItem)
-        SendMessageW(hwnd, LB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(WideText(list.PendingItems[list.NextItem]).c_str()));
+        SendMessageW(
+            hwnd, LB_ADDSTRING, 0,
+            reinterpret_cast<LPARAM>(WideText(list.PendingItems->Row(static_cast<uint32_t>(list.NextItem))).c_str()));
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
-    if (list.NextItem < list.PendingItems.size()) {
+    if (list.NextItem < count) {
         // A timer, not a posted message: the loop takes posted messages before input
         // and paint, so a chain of them would freeze the window until the end.
         // Setting it again while it runs only restarts it.
         SetTimer(hwnd, FillTimer, USER_TIMER_MINIMUM, FillNext);
         return;
     }
-    list.PendingItems.clear();
+    list.PendingItems.reset();
     list.NextItem = 0;
 }
 
@@ -52,16 +56,16 @@ HWND CreateListBox(const TControlDesc& desc, HWND parent)
                            b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-void TWin32Backend::SetListItems(THandle list, std::vector<std::string> items)
+void TWin32Backend::SetListRows(THandle list, core::TRows rows)
 {
     // A fill still under way is dropped with the items it would have added.
     SendMessageW(list->Hwnd, LB_RESETCONTENT, 0, 0);
     size_t bytes = 0;
-    for (const std::string& item : items)
-        bytes += (item.size() + 1) * sizeof(wchar_t); // at most one UTF-16 unit per byte
+    for (uint32_t k = 0; k < rows->Count(); ++k)
+        bytes += (rows->Row(k).size() + 1) * sizeof(wchar_t); // at most one UTF-16 unit per byte
     // One allocation for all items instead of one per add.
-    SendMessageW(list->Hwnd, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
-    list->PendingItems = std::move(items);
+    SendMessageW(list->Hwnd, LB_INITSTORAGE, rows->Count(), static_cast<LPARAM>(bytes));
+    list->PendingItems = std::move(rows);
     list->NextItem = 0;
     AddChunk(*list); // the first screenful at once, the rest from the loop
 }

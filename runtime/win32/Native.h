@@ -35,7 +35,7 @@ struct TNativeControl {
     std::string Caption;   // Panel: drawn centred
     HFONT Font = nullptr;  // Panel: for the caption
     std::unique_ptr<TTableState> Table;
-    std::vector<std::string> PendingItems; // ListBox: items still to add, a chunk per loop turn
+    core::TRows PendingItems; // ListBox: the rows whose items are still to add, a chunk per loop turn
     size_t NextItem = 0;
     TNativeControl(); // both in Table.cpp, where TTableState is complete
     ~TNativeControl();

@@ -1,6 +1,7 @@
-// StringTable: a virtual list view in report view. The rows live here; the list
-// view asks for each cell it draws (LVN_GETDISPINFO), so listing 65,000 entries adds
-// to a vector and tells the list view its new count a few times a second.
+// StringTable: a virtual list view in report view. The rows live here, shared with
+// the element; the list view asks for each cell it draws (LVN_GETDISPINFO), so a
+// listing of a million entries is one count given to the list view. Rows added one
+// by one tell it their new count a few times a second.
 #include "win32/Table.h"
 #include "win32/Win32Backend.h"
 
@@ -18,19 +19,24 @@ namespace {
 constexpr UINT_PTR SyncTimer = 0x5150;
 constexpr UINT SyncIntervalMs = 100;
 
-const std::string* Cell(const TTableState& table, int row, int column)
+std::string Cell(const TTableState& table, int row, int column)
 {
-    if (row < 0 || static_cast<size_t>(row) >= table.Rows.size())
-        return nullptr;
-    const std::vector<std::string>& cells = table.Rows[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < cells.size() ? &cells[static_cast<size_t>(column)] : nullptr;
+    if (row < 0 || static_cast<size_t>(row) >= table.RowCount() || column < 0)
+        return {};
+    const auto at = static_cast<size_t>(row);
+    const size_t shared = table.Shared ? table.Shared->Count() : 0;
+    if (at < shared && !table.Edited.contains(at))
+        return std::string(
+            core::RowCell(table.Shared->Row(static_cast<uint32_t>(at)), static_cast<size_t>(column), table.Delimiter));
+    const std::vector<std::string> cells = table.Cells(at);
+    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : std::string();
 }
 
-void CopyText(const std::string* text, wchar_t* out, int capacity)
+void CopyText(const std::string& text, wchar_t* out, int capacity)
 {
     if (out == nullptr || capacity <= 0)
         return;
-    const std::wstring wide = text == nullptr ? std::wstring() : WideText(*text);
+    const std::wstring wide = WideText(text);
     const size_t n = std::min(wide.size(), static_cast<size_t>(capacity - 1));
     if (n > 0)
         std::memcpy(out, wide.data(), n * sizeof(wchar_t));
@@ -43,7 +49,7 @@ void SyncRowCount(TNativeControl& table)
     state.SyncPending = false;
     KillTimer(table.Hwnd, SyncTimer);
     // Keeps the scroll position and repaints only what the new rows change.
-    SendMessageW(table.Hwnd, LVM_SETITEMCOUNT, state.Rows.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SendMessageW(table.Hwnd, LVM_SETITEMCOUNT, state.RowCount(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
@@ -71,6 +77,30 @@ LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 } // namespace
+
+std::vector<std::string> TTableState::Cells(size_t row) const
+{
+    if (auto it = Edited.find(row); it != Edited.end())
+        return it->second;
+    const size_t shared = Shared ? Shared->Count() : 0;
+    if (row >= shared)
+        return Added[row - shared];
+    std::vector<std::string> cells;
+    std::string_view text = Shared->Row(static_cast<uint32_t>(row));
+    for (size_t at; (at = text.find(Delimiter)) != std::string_view::npos; text.remove_prefix(at + 1))
+        cells.emplace_back(text.substr(0, at));
+    cells.emplace_back(text);
+    return cells;
+}
+
+void TTableState::SetCells(size_t row, std::vector<std::string> cells)
+{
+    const size_t shared = Shared ? Shared->Count() : 0;
+    if (row >= shared)
+        Added[row - shared] = std::move(cells);
+    else
+        Edited[row] = std::move(cells);
+}
 
 HWND CreateTable(TNativeControl& control, const TControlDesc& desc, HWND parent)
 {
@@ -101,10 +131,24 @@ void TWin32Backend::AddColumn(THandle table, std::string_view name, int width)
     ++table->Table->Columns;
 }
 
+void TWin32Backend::SetTableRows(THandle table, core::TRows rows, char delimiter)
+{
+    EndRowEdit(*table, false);
+    TTableState& state = *table->Table;
+    state.Shared = std::move(rows);
+    state.Delimiter = delimiter;
+    state.Added.clear();
+    state.Edited.clear();
+    state.SyncPending = false;
+    KillTimer(table->Hwnd, SyncTimer);
+    // Every row at once: the list view keeps no item of its own.
+    SendMessageW(table->Hwnd, LVM_SETITEMCOUNT, state.RowCount(), 0);
+}
+
 void TWin32Backend::AddRow(THandle table, const std::vector<std::string>& cells)
 {
     TTableState& state = *table->Table;
-    state.Rows.push_back(cells);
+    state.Added.push_back(cells);
     if (!state.SyncPending) {
         // One count update for all rows added until the timer is due.
         state.SyncPending = true;
@@ -115,7 +159,9 @@ void TWin32Backend::AddRow(THandle table, const std::vector<std::string>& cells)
 void TWin32Backend::ClearRows(THandle table)
 {
     EndRowEdit(*table, false);
-    table->Table->Rows.clear();
+    table->Table->Shared.reset();
+    table->Table->Added.clear();
+    table->Table->Edited.clear();
     // At once: the list view must never ask for a row that is gone.
     SendMessageW(table->Hwnd, LVM_SETITEMCOUNT, 0, 0);
 }
@@ -135,9 +181,8 @@ LRESULT OnTableNotify(TNativeControl& table, NMHDR* header)
         auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
         std::string text;
         for (int c = 0; c < state.Columns; ++c)
-            if (const std::string* cell = Cell(state, tip->iItem, c))
-                text += (c > 0 ? "  " : "") + *cell;
-        CopyText(&text, tip->pszText, tip->cchTextMax);
+            text += (c > 0 ? "  " : "") + Cell(state, tip->iItem, c);
+        CopyText(text, tip->pszText, tip->cchTextMax);
         return 0;
     }
     case NM_DBLCLK:

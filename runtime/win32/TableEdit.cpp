@@ -55,11 +55,11 @@ void BeginRowEdit(TNativeControl& table)
 {
     TTableState& state = *table.Table;
     const int row = static_cast<int>(SendMessageW(table.Hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    if (!state.Editors.empty() || row < 0 || static_cast<size_t>(row) >= state.Rows.size())
+    if (!state.Editors.empty() || row < 0 || static_cast<size_t>(row) >= state.RowCount())
         return;
     SendMessageW(table.Hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
     state.EditedRow = row;
-    const std::vector<std::string>& cells = state.Rows[static_cast<size_t>(row)];
+    const std::vector<std::string> cells = state.Cells(static_cast<size_t>(row));
     const auto font = static_cast<WPARAM>(SendMessageW(table.Hwnd, WM_GETFONT, 0, 0));
     for (int c = 0; c < state.Columns; ++c) {
         RECT r{};
@@ -86,11 +86,12 @@ void EndRowEdit(TNativeControl& table, bool keep)
     if (state.Editors.empty() || state.Ending)
         return;
     state.Ending = true;
-    if (keep && static_cast<size_t>(state.EditedRow) < state.Rows.size()) {
-        std::vector<std::string>& cells = state.Rows[static_cast<size_t>(state.EditedRow)];
+    if (keep && static_cast<size_t>(state.EditedRow) < state.RowCount()) {
+        std::vector<std::string> cells = state.Cells(static_cast<size_t>(state.EditedRow));
         cells.resize(std::max(cells.size(), state.Editors.size()));
         for (size_t c = 0; c < state.Editors.size(); ++c)
             cells[c] = WindowText(state.Editors[c]);
+        state.SetCells(static_cast<size_t>(state.EditedRow), std::move(cells));
     }
     const bool hadFocus = std::find(state.Editors.begin(), state.Editors.end(), GetFocus()) != state.Editors.end();
     for (HWND editor : state.Editors)

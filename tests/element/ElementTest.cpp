@@ -331,7 +331,7 @@ TEST_F(Listing, ARequestWhileTheReceiversTakeTheListsIsRefused)
     WriteFile(zip, TZipBuilder().Stored("a.txt", "A").Stored("b.txt", "B").Build());
     TUnZipRig rig;
     rig.Log->OnRecord = [&](uint16_t point, const core::TData& value) {
-        if ((point == PointLoadZIP || point == PointAllInfo) && !value.Str.empty()) {
+        if ((point == PointLoadZIP || point == PointAllInfo) && !value.ToText().empty()) {
             rig.UnZipFile("a.txt");
             rig.LoadZip(zip.string());
         }

@@ -4,10 +4,12 @@
 #include "Commands.h"
 #include "Console.h"
 
+#include "KeelUnzip.h"
 #include "core/Container.h"
 #include "core/Points.h"
 #include "core/Runtime.h"
 #include "keel/Application.h"
+#include "keel/FileStream.h"
 #include "wvUnZIP.h"
 
 #include <cstdio>
@@ -16,13 +18,44 @@
 
 namespace {
 
-// Keeps the last text that reached it.
+// Keeps the last value that reached it: the rows of a listing are shared, not
+// copied into a text.
 class TTextSink : public core::TElement {
 public:
-    std::string Text;
+    core::TData Value;
 
-    void doText(core::TData& value, uint16_t) { Text = value.ToText(); }
+    void doText(core::TData& value, uint16_t) { Value = value; }
+    std::string Text() const { return Value.ToText(); }
 };
+
+// The file entries of the archive, counted by walking its directory without
+// keeping any entry; -1 when it fails (reported as every command reports it).
+int64_t CountFiles(const std::string& path)
+{
+    keel::TFileStream stream(path, keel::TFileMode::OpenRead, keel::TPathForm::Native);
+    if (!stream.IsOpen()) {
+        TArchive archive; // says why the file cannot be opened
+        archive.Open(path);
+        return -1;
+    }
+    TZipRec rec;
+    rec.ReturnFolders = true;
+    int64_t files = 0;
+    int32_t rc = ZipFirstEntry(&stream, rec);
+    for (; rc == ZipOk; rc = ZipNextEntry(rec))
+        files += rec.Entry.IsFolder() ? 0 : 1;
+    // a count that disagrees with the directory is worth a warning, no failure
+    if (rc == ZipErrNoEntry && rec.CountDisagrees)
+        ReportArchive(path, "warning: the end record counts " + std::to_string(rec.EntryTotal) + " " +
+                                (rec.EntryTotal == 1 ? "entry" : "entries") + ", the directory holds " +
+                                std::to_string(rec.EntryIndex));
+    ZipCloseEntries(rec);
+    if (rc != ZipErrNoEntry) {
+        ReportArchive(path, ArchiveFailureText(rc));
+        return -1;
+    }
+    return files;
+}
 
 // Creates, configures and links, as a generated container does.
 class TInfoContainer : public core::TContainer {
@@ -54,26 +87,30 @@ public:
 
 int RunInfo(const TArgs& args)
 {
-    // The archive is read first, so that its failures read as in every other command.
-    TArchive archive;
-    if (!archive.Open(args.Operands[0]))
+    // The archive is read first, so that its failures read as in every other command;
+    // its entries are counted, not kept (the element holds the listing).
+    const std::string& path = args.Operands[0];
+    const int64_t files = CountFiles(path);
+    if (files < 0)
         return ExitBadArchive;
-    if (archive.FileCount() == 0)
+    if (files == 0)
         return FinishOutput() ? ExitOk : ExitFailed; // the element lists file entries only
 
     keel::TApplication app;
     TInfoContainer c;
     core::RunStartStep();
-    core::TData path = core::TData::FromText(archive.Path);
-    c.UnZip->doLoadZip(path, 0);
-    if (!c.Error->Text.empty()) {
-        ReportArchive(archive.Path, c.Error->Text);
+    core::TData name = core::TData::FromText(path);
+    c.UnZip->doLoadZip(name, 0);
+    if (const std::string error = c.Error->Text(); !error.empty()) {
+        ReportArchive(path, error);
         return ExitBadArchive;
     }
-    // the detail lines end in CR LF each; a terminal line ends in LF
-    std::string_view details = c.Details->Text;
-    for (size_t end; (end = details.find("\r\n")) != std::string_view::npos; details.remove_prefix(end + 2))
-        std::printf("%.*s\n", static_cast<int>(end), details.data());
-    std::printf("%s\n", c.Summary->Text.c_str());
+    // one detail line each; a terminal line ends in LF
+    const core::TRows details = core::TakeRows(c.Details->Value);
+    for (uint32_t k = 0; k < details->Count(); ++k) {
+        const std::string_view line = details->Row(k);
+        std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+    std::printf("%s\n", c.Summary->Text().c_str());
     return FinishOutput() ? ExitOk : ExitFailed;
 }
