@@ -5,12 +5,17 @@
 // - extracting: doUnZipAll into an empty folder, its worker handing every progress
 //   value to a waiting window thread as in the programs, beside `unzip -o -qq`
 //   into an empty folder;
+// - memory: the process's peak and held memory while the element holds one
+//   listing (its receivers sharing the rows, as the programs' list and table do),
+//   per file entry above what the process held before it; and the peak of
+//   `quillon info`, per file entry;
 // all in the same run, best of several runs each.
 //
-//   bench_element [--extract-only] [ARCHIVE]
+//   bench_element [--extract-only | --list-only] [ARCHIVE]
 //       without ARCHIVE, writes (once) a 65,000-entry archive into the temporary
 //       folder and uses it; --extract-only runs one doUnZipAll and nothing else
-//       (for strace -c or perf record of the extraction alone)
+//       (for strace -c or perf record of the extraction alone); --list-only leaves
+//       the extraction out (an archive of a million entries)
 #include "BenchCommon.h"
 #include "Crc32.h"
 #include "KeelUnzip.h"
@@ -23,9 +28,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -139,11 +152,14 @@ std::vector<uint8_t> MakeArchive(int& files)
 
 // ---- the element, wired as a program wires it -----------------------------------------------------
 
-// Keeps the last text that reached it, as a list box or status bar would show it.
+// Keeps the last value that reached it, as a list box, table or status bar keeps
+// it: the rows of a listing shared, a text as it came.
 class TSink : public core::TElement {
 public:
-    std::string Text;
-    void doText(core::TData& value, uint16_t) { Text = value.ToText(); }
+    core::TData Value;
+    void doText(core::TData& value, uint16_t) { Value = value; }
+    std::string Text() const { return Value.ToText(); }
+    size_t Rows() const { return Value.Kind == core::TDataKind::Rows ? Value.Rows->Count() : 0; }
 };
 
 class TListingContainer : public core::TContainer {
@@ -177,9 +193,8 @@ bool ListOnce(const std::string& archive, int files, double& seconds)
     const TClock::time_point start = TClock::now();
     c.UnZip->doLoadZip(path, 0);
     seconds = bench::Seconds(TClock::now() - start);
-    return c.Errors->Text.empty() && c.UnZip->FileCount == files &&
-           std::count(c.Details->Text.begin(), c.Details->Text.end(), '\n') == files && !c.Status->Text.empty() &&
-           c.Details->Text.size() > c.Names->Text.size();
+    return c.Errors->Text().empty() && c.UnZip->FileCount == files && c.Details->Rows() == static_cast<size_t>(files) &&
+           c.Names->Rows() == static_cast<size_t>(files) && !c.Status->Text().empty();
 }
 
 // Ends the window thread's loop when the extraction's last progress value (0) comes.
@@ -217,7 +232,7 @@ bool ExtractOnce(const std::string& archive, const std::string& folder, int file
     c.UnZip->doUnZipAll(destination, 0);
     keel::TApplication::Instance()->Run();
     seconds = bench::Seconds(TClock::now() - start);
-    return c.Errors->Text.empty() && end.Last == 0 && FilesBelow(folder) == static_cast<size_t>(files);
+    return c.Errors->Text().empty() && end.Last == 0 && FilesBelow(folder) == static_cast<size_t>(files);
 }
 
 // unzip -o -qq into an empty folder, best of runs.
@@ -232,6 +247,78 @@ double BestUnzip(int runs, const std::string& archive, const std::string& folder
         best = best < 0 ? s : std::min(best, s);
     }
     return best;
+}
+
+// ---- memory -----------------------------------------------------------------------------------
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 where there is none.
+int64_t StatusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stoll(line.substr(field.size() + 1));
+    return -1;
+}
+
+struct TMemory {
+    int64_t Before = -1; // KiB held before the listing
+    int64_t Peak = -1;   // KiB at the peak, the listing's building included
+    int64_t Held = -1;   // KiB held while the listing is held
+};
+
+// One listing held by its receivers: the process's memory before, at its peak and
+// while held. Runs first, so the peak is this listing's.
+TMemory ListingMemory(const std::string& archive, int& files)
+{
+    TMemory m;
+    m.Before = StatusKiB("VmRSS");
+    TListingContainer c;
+    core::TData path = core::TData::FromText(archive);
+    c.UnZip->doLoadZip(path, 0);
+    files = c.UnZip->FileCount;
+    m.Peak = StatusKiB("VmHWM");
+    m.Held = StatusKiB("VmRSS");
+    return m;
+}
+
+// The peak memory of a whole process in KiB (its output to /dev/null); -1 when it
+// could not run, failed, or the system does not say.
+int64_t ProcessPeakKiB(const std::vector<std::string>& argv)
+{
+#ifdef __linux__
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+#else
+    (void)argv;
+    return -1;
+#endif
+}
+
+void PrintMemory(const char* what, int64_t kib, int64_t baseKiB, int files)
+{
+    if (kib < 0 || baseKiB < 0 || files <= 0) {
+        std::printf("%-40s %10s\n", what, "(not known)");
+        return;
+    }
+    std::printf("%-40s %9.1f MB   %6.1f bytes per entry\n", what, static_cast<double>(kib) / 1024,
+                static_cast<double>(kib - baseKiB) * 1024 / files);
 }
 
 void PrintRow(const char* what, double seconds, double unzipList)
@@ -250,13 +337,14 @@ void PrintRow(const char* what, double seconds, double unzipList)
 
 int main(int argc, char** argv)
 {
-    bool extractOnly = argc > 1 && std::string_view(argv[1]) == "--extract-only";
-    if (extractOnly) {
+    const bool extractOnly = argc > 1 && std::string_view(argv[1]) == "--extract-only";
+    const bool listOnly = argc > 1 && std::string_view(argv[1]) == "--list-only";
+    if (extractOnly || listOnly) {
         --argc;
         ++argv;
     }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: bench_element [--extract-only] [ARCHIVE]\n");
+        std::fprintf(stderr, "usage: bench_element [--extract-only | --list-only] [ARCHIVE]\n");
         return 2;
     }
     std::string archive;
@@ -270,12 +358,8 @@ int main(int argc, char** argv)
 
     keel::TApplication app; // the listing lets it process messages every 100 entries
     core::RunStartStep();
-    if (files < 0) { // a given archive: count its files first
-        TListingContainer c;
-        core::TData path = core::TData::FromText(archive);
-        c.UnZip->doLoadZip(path, 0);
-        files = c.UnZip->FileCount;
-    }
+    // the first listing: its memory, and the count of a given archive's files
+    const TMemory memory = ListingMemory(archive, files);
     const std::string folder = keel::NativePath(keel::TempPath() + "quillon-element-out");
     if (extractOnly) {
         double s = 0;
@@ -298,12 +382,13 @@ int main(int argc, char** argv)
     }
 
     const double info = bench::BestProcess(Runs, {bench::SelfFolder() + "/quillon", "info", archive});
+    const int64_t infoPeak = ProcessPeakKiB({bench::SelfFolder() + "/quillon", "info", archive});
     const double unzipList = bench::BestProcess(Runs, {"unzip", "-l", archive});
     const double zipinfo = bench::BestProcess(Runs, {"zipinfo", archive});
 
     constexpr int ExtractRuns = 3;
     double extract = -1;
-    for (int i = 0; i < ExtractRuns; ++i) {
+    for (int i = 0; i < (listOnly ? 0 : ExtractRuns); ++i) {
         double s = 0;
         if (!ExtractOnce(archive, folder, files, s)) {
             std::fprintf(stderr, "bench_element: %s: the extraction is incomplete\n", folder.c_str());
@@ -311,7 +396,7 @@ int main(int argc, char** argv)
         }
         extract = extract < 0 ? s : std::min(extract, s);
     }
-    const double unzipExtract = BestUnzip(ExtractRuns, archive, folder);
+    const double unzipExtract = listOnly ? -1 : BestUnzip(ExtractRuns, archive, folder);
     std::filesystem::remove_all(folder);
 
     std::printf("archive %s: %d file entries\n", archive.c_str(), files);
@@ -320,6 +405,13 @@ int main(int argc, char** argv)
     PrintRow("quillon info (whole process)", info, unzipList);
     PrintRow("unzip -l (whole process)", unzipList, unzipList);
     PrintRow("zipinfo (whole process)", zipinfo, unzipList);
+    std::printf("memory of one listing held; per entry: above the %.1f MB held before it\n",
+                static_cast<double>(memory.Before) / 1024);
+    PrintMemory("UnZip element, peak (in process)", memory.Peak, memory.Before, files);
+    PrintMemory("UnZip element, held (in process)", memory.Held, memory.Before, files);
+    PrintMemory("quillon info, peak (whole process)", infoPeak, 0, files);
+    if (listOnly)
+        return 0;
     std::printf("extracting into an empty folder, best of %d runs; ratio = time / unzip -o -qq\n", ExtractRuns);
     PrintRow("UnZip element doUnZipAll (in process)", extract, unzipExtract);
     PrintRow("unzip -o -qq (whole process)", unzipExtract, unzipExtract);
