@@ -3,11 +3,15 @@
 # window for the status text every 10 ms meanwhile: each question is answered by
 # the window thread, so the slowest answer is how long the window kept input
 # waiting. `unzip -l` of the same archive runs in the same session for comparison.
+# The program's peak memory once the summary shows, less that with an archive of
+# one entry, per entry of ARCHIVE.
 # Usage (inside tools/gui-session.sh): measure.py BUILD_DIR ARCHIVE
 import os
 import subprocess
 import sys
+import tempfile
 import time
+import zipfile
 
 import pyatspi
 
@@ -40,6 +44,15 @@ def text_of(acc):
     return t.getText(0, t.characterCount)
 
 
+def peak_kib(process):
+    """The process's peak resident memory so far (VmHWM), in KiB."""
+    with open("/proc/%d/status" % process.pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
 def open_once(program, archive):
     start = time.monotonic()
     process = subprocess.Popen([program, archive], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -59,7 +72,9 @@ def open_once(program, archive):
                 answered = time.monotonic()
                 slowest = max(slowest, answered - asked)
                 if "FileCount" in text:
-                    return answered - start, window_at, slowest
+                    # the rows come into sight after the summary: a moment for them
+                    time.sleep(0.5)
+                    return answered - start, window_at, slowest, peak_kib(process)
             time.sleep(0.01)
         raise RuntimeError("no summary within 60 s")
     finally:
@@ -81,12 +96,20 @@ def main():
     runs = [open_once(program, archive) for _ in range(RUNS)]
     best = min(runs)
     peer = min(unzip_list(archive) for _ in range(RUNS))
+    with tempfile.TemporaryDirectory() as folder:
+        tiny = os.path.join(folder, "one.zip")
+        with zipfile.ZipFile(tiny, "w") as z:
+            z.writestr("one.txt", b"1")
+        base = min(open_once(program, tiny)[3] for _ in range(RUNS))
+    peak = min(r[3] for r in runs)
     print("archive: %s (%d entries)" % (archive, entries))
     print("unzipview, start to summary: %.3f s (window up after %.3f s), best of %d" % (best[0], best[1], RUNS))
     print("unzip -l:                    %.3f s, best of %d" % (peer, RUNS))
     print("ratio unzipview / unzip -l:  %.1f" % (best[0] / peer))
     print("slowest answer of the window while it listed: %.0f ms (worst run %.0f ms)"
           % (best[2] * 1000, max(r[2] for r in runs) * 1000))
+    print("peak memory: %.1f MB, %.1f MB with one entry: %.0f bytes per entry"
+          % (peak / 1024, base / 1024, (peak - base) * 1024 / max(entries, 1)))
 
 
 if __name__ == "__main__":

@@ -199,9 +199,15 @@ void TRowModel::SetRows(core::TRows shared, bool split, char delimiter)
     rows.Delimiter = delimiter;
     rows.Added.clear();
     rows.Edited.clear();
-    rows.Shown = static_cast<guint>(std::min<size_t>(rows.Count(), G_MAXUINT));
+    // A view makes widgets for the rows in sight as they are announced, which costs
+    // time per row (a table's first 200 rows: 80 ms): as for rows added one by one,
+    // the first few dozen go at once, more from the loop; the rest at once when a
+    // view has its widgets, which costs nothing per row, however many there are.
+    rows.Shown = static_cast<guint>(std::min(rows.Count(), GrowRows));
     if (removed != 0 || rows.Shown != 0)
         g_list_model_items_changed(Model_, 0, removed, rows.Shown);
+    if (rows.Count() > rows.Shown)
+        ScheduleFlush();
 }
 
 void TRowModel::Append(std::vector<std::string> row)

@@ -2,9 +2,10 @@
 // GtkColumnView draw only the rows in sight. The rows given at once are shared with
 // the element (core::TRows), read cell by cell when a row comes into sight; rows
 // added one by one follow them, their cells in one deque. A row's item object is
-// made when a view asks for it and lives only while a view holds it. Rows added one
-// by one reach the view in one change, just before it next lays out. Edits change
-// cells of the model only, never the shared rows.
+// made when a view asks for it and lives only while a view holds it. Rows reach the
+// views a few dozen at a time until the views have made their widgets, then the
+// rest in one change, however many. Edits change cells of the model only, never the
+// shared rows.
 #pragma once
 #include "core/Rows.h"
 
@@ -26,7 +27,7 @@ public:
     GListModel* Model() const { return Model_; }
     // Cells per row (1 at first). Rows already added keep their first cells.
     void SetWidth(size_t width);
-    // Replaces every row by the shared rows: in one change, whatever their count.
+    // Replaces every row by the shared rows, without a pass over them.
     // A row's cells are its pieces between delimiters, or, with split false, the
     // whole row is its one cell.
     void SetRows(core::TRows rows, bool split, char delimiter);
