@@ -33,7 +33,7 @@ struct TRows {
     // by blocks: rows added one by one never move the cells held.
     std::deque<std::string> Added;
     size_t Width = 1;
-    std::map<std::pair<guint, size_t>, std::string> Edited; // cells changed in place
+    std::map<std::pair<guint, size_t>, std::string> Edited; // cells changed in place (UTF-8)
     // The item objects alive (a view holds them): a few hundred, whatever the rows.
     std::unordered_map<guint, QlnRow*> Items;
     guint Shown = 0; // rows the views know of
@@ -290,17 +290,13 @@ void TRowModel::SetCell(guint row, size_t column, std::string text)
     TRows& rows = RowsOf(Model_);
     if (row >= rows.Count() || column >= rows.Width)
         return;
-    const size_t shared = rows.SharedCount();
-    if (row < shared)
-        rows.Edited[{row, column}] = std::move(text);
-    else
-        rows.Added[(row - shared) * rows.Width + column] = std::move(text);
+    rows.Edited[{row, column}] = std::move(text);
 }
 
 bool TRowModel::Edited(guint row, size_t column) const
 {
     const TRows& rows = RowsOf(Model_);
-    return row < rows.SharedCount() ? rows.Edited.contains({row, column}) : row < rows.Count();
+    return rows.Edited.contains({row, column});
 }
 
 void TRowModel::Redraw(guint row)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -188,6 +189,47 @@ TEST_F(Listing, NamesDetailLinesFoldersAndSummaryInOrder)
     EXPECT_EQ(rig.UnZip->FolderList.Vector(), (Lines{"a\\b", "a"}));
     EXPECT_EQ(rig.UnZip->AllSize, 1539);
     EXPECT_EQ(rig.UnZip->ZipName, zip.string());
+}
+
+// Both lists are one listing's rows, shared: the names are the last cell of the
+// detail lines. A name's tab or line break, escaped, never makes another row or cell.
+TEST_F(Listing, NamesAndDetailLinesAreRowsOfOneListing)
+{
+    const fs::path zip = ThisTestDir() / "hostile.zip";
+    const std::string longName(65535, 'n');
+    WriteFile(zip, TZipBuilder()
+                       .Stored("tab\tin.txt", "1")
+                       .Stored("line\r\nbreak.txt", "22")
+                       .Stored(longName, "")
+                       .Stored("folder/", "")
+                       .Stored("folder/plain.txt", "333")
+                       .Build());
+    TUnZipRig rig;
+    core::TData names;
+    core::TData details;
+    rig.Log->OnRecord = [&](uint16_t point, const core::TData& value) {
+        if (point == PointLoadZIP)
+            names = value;
+        if (point == PointAllInfo)
+            details = value;
+    };
+    rig.LoadZip(zip.string());
+    ASSERT_EQ(names.Kind, core::TDataKind::Rows);
+    ASSERT_EQ(details.Kind, core::TDataKind::Rows);
+    ASSERT_EQ(details.Rows->Count(), 4u);
+    ASSERT_EQ(names.Rows->Count(), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const std::string_view line = details.Rows->Row(k);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line.substr(0, 80);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string_view::npos);
+        EXPECT_EQ(names.Rows->Row(k), core::RowCell(line, EntryNameColumn, '\t'));
+    }
+    EXPECT_EQ(names.Rows->Row(0), EscapeName("tab\tin.txt"));
+    EXPECT_EQ(names.Rows->Row(2), longName);
+    EXPECT_EQ(names.Rows->Row(3), "folder\\plain.txt");
+    // as text, each row followed by CR LF, as before
+    EXPECT_EQ(names.ToText(), EscapeName("tab\tin.txt") + "\r\n" + EscapeName("line\r\nbreak.txt") + "\r\n" + longName +
+                                  "\r\nfolder\\plain.txt\r\n");
 }
 
 // A failed load names the file and what is wrong with it, after the element's own

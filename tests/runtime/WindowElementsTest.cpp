@@ -189,6 +189,62 @@ TEST_F(WindowElements, ListBoxReplacesItemsAndReportsSelections)
     EXPECT_TRUE(Backend.Find(TControlKind::ListBox, 0)->Items.empty());
 }
 
+TEST_F(WindowElements, ListBoxSharesRowsAndAddsToACopyOfThem)
+{
+    TWVMainForm form;
+    TWVListBox list(&form);
+    list.DataType = 1;
+    TProbe out;
+    Link(list.onClick, &out, &TProbe::doIn);
+    core::RunStartStep();
+    const auto rows = std::make_shared<core::TVectorRows>(std::vector<std::string>{"a.txt", "b\\c.txt"});
+    TData value = TData::FromRows(rows);
+    list.doText(value, 0);
+    EXPECT_EQ(Backend.Find(TControlKind::ListBox)->Items, (std::vector<std::string>{"a.txt", "b\\c.txt"}));
+    Backend.Select(list.Handle(), 1);
+    EXPECT_EQ(out.Got, (std::vector<std::string>{"b\\c.txt/0"}));
+
+    // the sender's rows stay as they were: other receivers share them
+    TData more = TData::FromText("d.txt");
+    list.doAdd(more, 0);
+    list.doAdd(more, 0);
+    EXPECT_EQ(rows->Count(), 2u);
+    EXPECT_EQ(Backend.Find(TControlKind::ListBox)->Items,
+              (std::vector<std::string>{"a.txt", "b\\c.txt", "d.txt", "d.txt"}));
+    Backend.Select(list.Handle(), 3);
+    EXPECT_EQ(out.Got.back(), "d.txt/0");
+}
+
+TEST_F(WindowElements, StringTableTakesSharedRowsAndAddsRowsAfterThem)
+{
+    TWVMainForm form;
+    TWVStringTable table(&form);
+    table.Columns = "A=10\r\nB=20\r\n";
+    const auto rows = std::make_shared<core::TVectorRows>(std::vector<std::string>{"1\t2", "3\t4"});
+    TData shared = TData::FromRows(rows);
+    table.doText(shared, 0); // before the run step: kept, shown when made
+    core::RunStartStep();
+    ui::TNativeControl* native = Backend.Find(TControlKind::StringTable);
+    EXPECT_EQ(native->Rows, (std::vector<std::vector<std::string>>{{"1", "2"}, {"3", "4"}}));
+
+    TData row = TData::FromText("5\t6");
+    table.doAdd(row, 0);
+    EXPECT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.Row(1), (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(table.Row(2), (std::vector<std::string>{"5", "6"}));
+    EXPECT_EQ(native->Rows.size(), 3u);
+
+    // a text replaces every row, those added too
+    TData text = TData::FromText("x\ty\r\n");
+    table.doText(text, 0);
+    EXPECT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(native->Rows, (std::vector<std::vector<std::string>>{{"x", "y"}}));
+    TData none;
+    table.doClear(none, 0);
+    EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_TRUE(native->Rows.empty());
+}
+
 TEST_F(WindowElements, MemoTextEndsAtAZeroByte)
 {
     TWVMainForm form;

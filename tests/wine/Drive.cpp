@@ -23,13 +23,15 @@
 //   drive password EXE FOLDER password_check.exe: the dialog masks, shows and masks again,
 //                            Enter answers OK with what was typed, Escape cancels; the
 //                            answers land in FOLDER\password.txt
-//   drive bench EXE ZIP      listing time of ZIP and the window's longest answer time
+//   drive bench EXE ZIP      listing time of ZIP, the window's longest answer time and
+//                            the program's peak memory
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
 // FOLDER also receives the screenshots (through the script that runs us).
 #include "Remote.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -601,8 +603,15 @@ int BenchScenario(const std::string& exe, const std::string& zip)
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     listed = true;
     probe.join();
-    std::printf("listed %d entries (%d table rows) in %lld ms; longest answer to a message %.1f ms\n", Count(b.List),
-                Count(b.Table), static_cast<long long>(ms.count()), longest / 1000.0);
+    Sleep(500); // the rows in sight are drawn
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    const double peakMb = GetProcessMemoryInfo(program.Process(), &memory, sizeof memory)
+                              ? static_cast<double>(memory.PeakWorkingSetSize) / (1024 * 1024)
+                              : -1;
+    std::printf("listed %d entries (%d table rows) in %lld ms; longest answer to a message %.1f ms; peak memory "
+                "%.1f MB\n",
+                Count(b.List), Count(b.Table), static_cast<long long>(ms.count()), longest / 1000.0, peakMb);
     PostMessageW(b.Main, WM_CLOSE, 0, 0);
     program.WaitExit();
     return 0;
