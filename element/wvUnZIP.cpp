@@ -459,7 +459,9 @@ int32_t TWVUnZip::ListArchive(core::TArenaRows& rows)
             AllCompressSize = AddSizes(AllCompressSize, Entry.CompressSize);
             ++FileCount;
         }
-        if (pump && ((file && FileCount % 100 == 0) || std::chrono::steady_clock::now() - pumped >= PumpInterval)) {
+        // the clock is read at every 16th header only: it costs as much as a short entry
+        if (pump && ((file && FileCount % 100 == 0) ||
+                     (Entry.EntryIndex % 16 == 0 && std::chrono::steady_clock::now() - pumped >= PumpInterval))) {
             app->ProcessMessages();
             pumped = std::chrono::steady_clock::now();
         }

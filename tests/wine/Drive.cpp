@@ -31,6 +31,8 @@
 #include "Remote.h"
 
 #include <commctrl.h>
+// GetProcessMemoryInfo from kernel32 (Windows 7 on), not from psapi.dll
+#define PSAPI_VERSION 2
 #include <psapi.h>
 #include <shellapi.h>
 
