@@ -89,7 +89,7 @@ void FormatEntryLine(const TZipRec& entry, std::string& line)
     line += '\t';
     line += std::to_string(SavedPercent(entry.Size, entry.CompressSize));
     line += "%\t";
-    line += EscapeName(entry.EntryName);
+    AppendEscapedName(line, entry.EntryName);
 }
 
 std::string FormatSummary(int32_t folderCount, int32_t fileCount, int64_t allSize, int64_t allCompressSize,

@@ -40,6 +40,7 @@ int64_t CountFiles(const std::string& path)
     }
     TZipRec rec;
     rec.ReturnFolders = true;
+    rec.EntryOnly = true; // the names are not needed here
     int64_t files = 0;
     int32_t rc = ZipFirstEntry(&stream, rec);
     for (; rc == ZipOk; rc = ZipNextEntry(rec))
