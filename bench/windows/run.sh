@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lists archives in unzipview.exe under wine: the time from confirming the open
-# dialog to the status bar's summary with list and table full, the longest time the
-# window took to answer a message meanwhile (target: 100 ms), and the program's peak
+# dialog to the status bar's summary and until list and table are full, the longest
+# time the window took to answer a message meanwhile (target: 100 ms), and the program's peak
 # memory per entry above that with an archive of one entry, beside `unzip -l` of the
 # same archive measured in the same run.
 #   QUILLON_BUILD  build folder prefix (default build): uses $QUILLON_BUILD-mingw64,

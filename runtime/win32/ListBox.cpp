@@ -1,16 +1,19 @@
-// ListBox: one item per line of the element's list; a selection moved by mouse or
+// ListBox: one item per row of the element's list; a selection moved by mouse or
 // keys reaches Select. A long list goes in a chunk at a time from a timer, so the
-// window repaints and answers input while 65,000 names are added.
+// window repaints and answers input while a million names are added.
 #include "win32/Native.h"
 #include "win32/Win32Backend.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace ui {
 
 namespace {
 
-constexpr size_t ChunkItems = 4000;    // about 20 ms of LB_ADDSTRING calls
+constexpr size_t ChunkItems = 4000; // about 20 ms of LB_ADDSTRING calls into a short list
+// A chunk also ends after this long: adding to a long list costs more per item.
+constexpr auto ChunkTime = std::chrono::milliseconds(20);
 constexpr UINT_PTR FillTimer = 0x5149; // on the list box itself; its own timers use small ids
 
 void CALLBACK FillNext(HWND hwnd, UINT, UINT_PTR timer, DWORD)
@@ -28,10 +31,16 @@ void AddChunk(TNativeControl& list)
     const size_t end = std::min(count, list.NextItem + ChunkItems);
     // Redrawing off while the chunk goes in: otherwise every add repaints.
     SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
-    for (; list.NextItem < end; ++list.NextItem)
+    const auto deadline = std::chrono::steady_clock::now() + ChunkTime;
+    for (size_t added = 1; list.NextItem < end; ++list.NextItem, ++added) {
         SendMessageW(
             hwnd, LB_ADDSTRING, 0,
             reinterpret_cast<LPARAM>(WideText(list.PendingItems->Row(static_cast<uint32_t>(list.NextItem))).c_str()));
+        if (added % 256 == 0 && std::chrono::steady_clock::now() >= deadline) {
+            ++list.NextItem;
+            break;
+        }
+    }
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (list.NextItem < count) {
@@ -60,11 +69,16 @@ void TWin32Backend::SetListRows(THandle list, core::TRows rows)
 {
     // A fill still under way is dropped with the items it would have added.
     SendMessageW(list->Hwnd, LB_RESETCONTENT, 0, 0);
+    // One allocation for all items instead of one per add. The bytes are a hint,
+    // taken from the first rows: a pass over a million would keep the window waiting.
+    const uint32_t count = rows->Count();
+    const uint32_t sampled = std::min<uint32_t>(count, 1000);
     size_t bytes = 0;
-    for (uint32_t k = 0; k < rows->Count(); ++k)
+    for (uint32_t k = 0; k < sampled; ++k)
         bytes += (rows->Row(k).size() + 1) * sizeof(wchar_t); // at most one UTF-16 unit per byte
-    // One allocation for all items instead of one per add.
-    SendMessageW(list->Hwnd, LB_INITSTORAGE, rows->Count(), static_cast<LPARAM>(bytes));
+    if (sampled > 0)
+        bytes = bytes / sampled * count;
+    SendMessageW(list->Hwnd, LB_INITSTORAGE, count, static_cast<LPARAM>(bytes));
     list->PendingItems = std::move(rows);
     list->NextItem = 0;
     AddChunk(*list); // the first screenful at once, the rest from the loop

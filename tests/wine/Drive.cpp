@@ -23,8 +23,9 @@
 //   drive password EXE FOLDER password_check.exe: the dialog masks, shows and masks again,
 //                            Enter answers OK with what was typed, Escape cancels; the
 //                            answers land in FOLDER\password.txt
-//   drive bench EXE ZIP      listing time of ZIP, the window's longest answer time and
-//                            the program's peak memory
+//   drive bench EXE ZIP      time of ZIP to the summary and until list and table hold every
+//                            entry, the window's longest answer time and the program's
+//                            peak memory
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
 // FOLDER also receives the screenshots (through the script that runs us).
@@ -600,8 +601,11 @@ int BenchScenario(const std::string& exe, const std::string& zip)
             Sleep(5);
         }
     });
-    // Listed: the summary is shown and list and table hold every entry.
-    WaitFor([&] { return !Text(b.Status).empty() && Count(b.List) == Count(b.Table); }, 120000);
+    // The summary is shown; then listed: list and table hold every entry.
+    WaitFor([&] { return !Text(b.Status).empty(); }, 120000);
+    const auto summary =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    WaitFor([&] { return Count(b.List) == Count(b.Table); }, 120000);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     listed = true;
     probe.join();
@@ -611,9 +615,10 @@ int BenchScenario(const std::string& exe, const std::string& zip)
     const double peakMb = GetProcessMemoryInfo(program.Process(), &memory, sizeof memory)
                               ? static_cast<double>(memory.PeakWorkingSetSize) / (1024 * 1024)
                               : -1;
-    std::printf("listed %d entries (%d table rows) in %lld ms; longest answer to a message %.1f ms; peak memory "
-                "%.1f MB\n",
-                Count(b.List), Count(b.Table), static_cast<long long>(ms.count()), longest / 1000.0, peakMb);
+    std::printf("summary after %lld ms; listed %d entries (%d table rows) in %lld ms; longest answer to a message "
+                "%.1f ms; peak memory %.1f MB\n",
+                static_cast<long long>(summary.count()), Count(b.List), Count(b.Table),
+                static_cast<long long>(ms.count()), longest / 1000.0, peakMb);
     PostMessageW(b.Main, WM_CLOSE, 0, 0);
     program.WaitExit();
     return 0;
