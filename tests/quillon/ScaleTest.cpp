@@ -4,16 +4,9 @@
 // nothing here).
 #include "QuillonRig.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 
 using namespace qrig;
-
-extern char** environ;
 
 namespace {
 
@@ -105,29 +98,18 @@ struct TPeak {
     long MegaBytes = 0; // the largest resident size the process had
 };
 
-// Runs quillon with `arguments`, its output thrown away.
+// Runs quillon with `arguments` through peak_memory: a child of this process
+// would start its peak from all that this one holds.
 TPeak RunMeasured(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argv{QUILLON_EXE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
+    std::string command = Quote(PEAK_MEMORY_EXE) + " " + Quote(QUILLON_EXE);
+    for (const std::string& a : arguments)
+        command += " " + Quote(a);
+    const TRun run = RunShell(command);
     TPeak peak;
-    if (posix_spawn(&pid, QUILLON_EXE, &actions, nullptr, pointers.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-            peak.Exit = WEXITSTATUS(status);
-            peak.MegaBytes = usage.ru_maxrss / 1024; // kilobytes on Linux
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    long kilobytes = 0;
+    if (run.Exit == 0 && std::sscanf(run.Out.c_str(), "%d %ld", &peak.Exit, &kilobytes) == 2)
+        peak.MegaBytes = kilobytes / 1024;
     return peak;
 }
 
