@@ -13,7 +13,11 @@ done
 desktop=$prefix/share/applications/unzipview.desktop
 [ -f "$desktop" ] || fail "no desktop file"
 grep -qx 'Type=Application' "$desktop" || fail "desktop file: no Type=Application"
-grep -q '^MimeType=.*application/zip;' "$desktop" || fail "desktop file: not offered for application/zip"
+# ZIP and the formats that are ZIP archives inside: Java, Android, EPUB, office documents
+for type in application/zip application/java-archive application/vnd.android.package-archive application/epub+zip \
+    application/vnd.oasis.opendocument.text application/vnd.openxmlformats-officedocument.wordprocessingml.document; do
+    grep -q "^MimeType=\(.*;\)\?$type;" "$desktop" || fail "desktop file: not offered for $type"
+done
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -x "$prefix/bin/${exec_line%% *}" ] || fail "desktop file starts '${exec_line%% *}', which is not installed"
 case $exec_line in *%f*|*%F*|*%u*|*%U*) ;; *) fail "desktop file passes no file: $exec_line" ;; esac
