@@ -10,7 +10,7 @@ namespace keel {
 
 std::string SettingsPath(std::string_view program)
 {
-    // the base directory specification: a relative XDG_CONFIG_HOME is to be ignored
+    // a relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules ask
     std::string folder;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
         folder = config;
