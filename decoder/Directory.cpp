@@ -244,6 +244,14 @@ int32_t ZipNextEntry(TZipRec& rec) noexcept
     }
 }
 
+size_t ZipEntriesToReserve(const TZipRec& rec) noexcept
+{
+    const int64_t streamSize = rec.ArchiveStream != nullptr ? rec.ArchiveStream->Size() : 0;
+    const int64_t directoryBytes = std::min(rec.DirectoryEnd - rec.DirectoryStart, streamSize);
+    return static_cast<size_t>(
+        std::clamp<int64_t>(std::min(rec.EntryTotal, directoryBytes / CentralHeaderLen + 1), 0, int64_t{1} << 24));
+}
+
 void ZipCloseEntries(TZipRec& rec) noexcept
 {
     rec.WorkText.clear();

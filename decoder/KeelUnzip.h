@@ -79,6 +79,11 @@ struct TZipRec {
 int32_t ZipFirstEntry(keel::TStream* stream, TZipRec& rec) noexcept;
 int32_t ZipNextEntry(TZipRec& rec) noexcept;
 void ZipCloseEntries(TZipRec& rec) noexcept;
+// How many entries a caller may make room for at once after ZipFirstEntry: the
+// count announced, but no more than the directory's bytes can hold (each header
+// takes at least 46 of them, and the directory lies in the stream), so a count
+// that lies cannot ask for memory; at most 2^24.
+size_t ZipEntriesToReserve(const TZipRec& rec) noexcept;
 // HeaderOffset of the first file entry named exactly `name` ('\'-separated, as
 // decoded), else ZipNotFound (-1). Offsets are never negative, so -1 always means
 // "not found".

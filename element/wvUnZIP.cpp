@@ -442,15 +442,9 @@ int32_t TWVUnZip::ListArchive(core::TArenaRows& rows)
     // Any non-zero code ends the walk: the end of the directory (ZipErrNoEntry) or a
     // damaged header; what was listed until then stands.
     int32_t rc = ZipFirstEntry(ZipStream, Entry);
-    if (rc == ZipOk) {
-        // Room for the starts of every row at once. Each header takes at least 46
-        // bytes of the directory, which lies in the file: a count that lies cannot
-        // ask for more than that.
-        const int64_t directoryBytes = std::min(Entry.DirectoryEnd - Entry.DirectoryStart, ZipStream->Size());
-        rows.Reserve(static_cast<size_t>(
-            std::clamp<int64_t>(std::min(Entry.EntryTotal, directoryBytes / 46 + 1), 0, int64_t{1} << 24)));
-    }
-    std::string line; // one buffer for every line
+    if (rc == ZipOk)
+        rows.Reserve(ZipEntriesToReserve(Entry)); // room for the starts of every row at once
+    std::string line;                             // one buffer for every line
     for (; rc == ZipOk; rc = ZipNextEntry(Entry)) {
         // a folder entry that holds data is no file: extraction makes the folder and checks them
         const bool file = !IsFolderName(Entry.EntryName);

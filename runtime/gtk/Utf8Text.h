@@ -8,12 +8,14 @@
 // Names and paths (list items, table cells, edit boxes) show the core's folder
 // separator '\' as Linux's '/'; the text pane shows file contents as they are.
 #pragma once
+#include "keel/Utf8.h"
+
 #include <string>
 #include <string_view>
 
 namespace ui::gtk {
 
-bool IsValidUtf8(std::string_view bytes);
+using keel::IsValidUtf8;
 // Bytes as GTK shows them (see above).
 std::string ToUtf8(std::string_view bytes);
 // ToUtf8 with every '\' shown as '/': a name or a path as Linux writes it.

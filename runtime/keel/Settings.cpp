@@ -2,6 +2,7 @@
 #include "keel/Settings.h"
 
 #include "keel/FileSystem.h"
+#include "keel/Utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,23 +31,10 @@ bool IsName(std::string_view name)
     return !name.empty() && name.size() <= 200 && std::all_of(name.begin(), name.end(), IsNameLetter);
 }
 
-bool IsUtf8Text(std::string_view text)
+// A value is UTF-8 without NUL: it goes back to the system as a C string.
+bool IsValue(std::string_view text)
 {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80             ? 1
-                              : (c & 0xE0) == 0xC0 ? 2
-                              : (c & 0xF0) == 0xE0 ? 3
-                              : (c & 0xF8) == 0xF0 ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2) || (length == 4 && c > 0xF4))
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return text.find('\0') == std::string_view::npos;
+    return IsValidUtf8(text) && text.find('\0') == std::string_view::npos;
 }
 
 // A value on one line: '\' as "\\", line breaks as "\n" and "\r".
@@ -119,7 +107,7 @@ bool TSettings::Load(std::string_view path)
         if (line.empty() || line[0] == '#' || equals == std::string_view::npos)
             continue;
         const std::string_view name = line.substr(0, equals);
-        if (IsName(name) && Unescaped(line.substr(equals + 1), value) && IsUtf8Text(value))
+        if (IsName(name) && Unescaped(line.substr(equals + 1), value) && IsValue(value))
             Values[std::string(name)] = value;
     }
     return !Values.empty();
@@ -189,7 +177,7 @@ std::vector<std::string> TSettings::List(std::string_view name) const
 
 bool TSettings::SetText(std::string_view name, std::string_view value)
 {
-    if (!IsName(name) || !IsUtf8Text(value))
+    if (!IsName(name) || !IsValue(value))
         return false;
     Values[std::string(name)] = std::string(value);
     return true;
@@ -203,7 +191,7 @@ bool TSettings::SetNumber(std::string_view name, int64_t value)
 bool TSettings::SetList(std::string_view name, const std::vector<std::string>& values)
 {
     if (!IsName(std::string(name) + ".1") ||
-        !std::all_of(values.begin(), values.end(), [](const std::string& v) { return IsUtf8Text(v); }))
+        !std::all_of(values.begin(), values.end(), [](const std::string& v) { return IsValue(v); }))
         return false;
     // the old list goes first: a shorter one leaves nothing of it behind
     for (size_t i = 1; Values.erase(std::string(name) + "." + std::to_string(i)) != 0; ++i) {

@@ -3,6 +3,8 @@
 // seen by the reads after it.
 #include "keel/FileStream.h"
 
+#include "FreshTestDir.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,10 +24,7 @@ namespace {
 
 fs::path FreshDir(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("quillon-filestream-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return FreshTestDir("filestream", name);
 }
 
 // Byte i of the test file: varies with the position so that a read from the

@@ -6,6 +6,8 @@
 #include "keel/SafePath.h"
 #include "keel/Thread.h"
 
+#include "FreshTestDir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,10 +26,7 @@ namespace {
 
 fs::path FreshDir(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("quillon-safefile-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return FreshTestDir("safefile", name);
 }
 
 std::string ReadFile(const fs::path& path)

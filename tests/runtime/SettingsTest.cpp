@@ -2,6 +2,8 @@
 // that is missing, damaged, huge or foreign costs what it cannot give, never more.
 #include "keel/Settings.h"
 
+#include "FreshTestDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,10 +19,7 @@ namespace {
 
 fs::path FreshDir(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("quillon-settings-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return FreshTestDir("settings", name);
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes)

@@ -4,6 +4,8 @@
 #include "keel/TempFiles.h"
 #include "keel/SafeFile.h"
 
+#include "FreshTestDir.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,10 +26,7 @@ namespace {
 
 fs::path FreshDir(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("quillon-tempfiles-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return FreshTestDir("tempfiles", name);
 }
 
 // The names below dir (relative, sorted), hidden ones included.

@@ -135,6 +135,14 @@ void OpenArchive(TProgram& program, const TBrowser& b, const std::string& path)
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
+// The browser's window once it shows, with the destination default in its box.
+TBrowser WaitBrowser(TProgram& program)
+{
+    TBrowser b = Find(program.WaitWindow(MainCaption));
+    Sleep(500); // the destination default has come
+    return b;
+}
+
 void WaitListed(const TBrowser& b)
 {
     if (!WaitFor([&] { return !Text(b.Status).empty(); }, 30000))
@@ -216,8 +224,7 @@ int ViewScenario(const std::string& exe, const std::string& folder)
 int CloseScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     OpenArchive(program, b, folder + "\\large.zip");
     WaitListed(b);
     const std::string out = folder + "\\interrupted";
@@ -292,8 +299,7 @@ int SecondScenario(const std::string& exe, const std::string& folder)
     firstRow.push_back(Wide(names[0]));
 
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     auto openLarge = [&] {
         OpenArchive(program, b, large);
         Expect(WaitFor([&] { return Text(b.Status).find(SummaryCounts(6, 3000)) == 0; }, 30000) &&
@@ -380,8 +386,7 @@ void PressKey(HWND control, WPARAM key)
 int DialogScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     Press(ChildWithText(b.Main, "Button", L"Load ZIP archive"));
     HWND dialog = program.WaitWindow("Open Dialog", "#32770");
     HWND types = GetDlgItem(dialog, 0x470); // the file type box: cmb1
@@ -420,8 +425,7 @@ int DropScenario(const std::string& exe, const std::string& folder)
 {
     const std::vector<std::string> names = Lines(folder + "\\names.txt");
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     Expect((GetWindowLongW(b.Memo, GWL_STYLE) & ES_READONLY) != 0, "the text pane is read-only");
     Expect((GetWindowLongW(b.Main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0, "the window takes dropped files");
 
@@ -469,8 +473,7 @@ long long BytesBelow(const std::string& folder)
 int CancelScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     OpenArchive(program, b, folder + "\\big.zip");
     WaitListed(b);
     HWND cancel = ChildWithText(b.Main, "Button", L"Cancel");
@@ -583,8 +586,7 @@ int DemoScenario(const std::string& exe, const std::string& folder)
 int BenchScenario(const std::string& exe, const std::string& zip)
 {
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     OpenArchive(program, b, zip);
     const auto start = std::chrono::steady_clock::now();
     // Meanwhile a second thread asks the window for an answer every few milliseconds.
@@ -627,8 +629,7 @@ int BenchScenario(const std::string& exe, const std::string& zip)
 int ShotScenario(const std::string& exe, const std::string& zip)
 {
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     OpenArchive(program, b, zip);
     WaitListed(b);
     for (int k = 0; k < 3; ++k)
@@ -677,8 +678,7 @@ std::string Utf8Of(const std::wstring& text)
 int UnicodeScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     const std::wstring archive = Wide(folder) + L"\\" + UnicodeFolder + L"\\" + UnicodeArchive;
     Press(ChildWithText(b.Main, "Button", L"Load ZIP archive"));
     HWND dialog = program.WaitWindow("Open Dialog", "#32770");
@@ -790,8 +790,7 @@ int PasswordScenario(const std::string& exe, const std::string& folder)
 int SecretScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "");
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
+    const TBrowser b = WaitBrowser(program);
     OpenArchive(program, b, folder + "\\secret.zip");
     WaitListed(b);
     // the first entry, secret.txt; posted, as the dialog that it opens keeps the

@@ -57,11 +57,7 @@ bool TArchive::Open(const std::string& path, const TNameCharset* charset)
     if (!Begin(path, charset))
         return false;
     TZipEntry* e = First();
-    // Room for every entry at once: each header takes at least 46 bytes of the
-    // directory, which lies in the file, so a count that lies cannot ask for more.
-    const int64_t directoryBytes = std::min(Walk.DirectoryEnd - Walk.DirectoryStart, Stream->Size());
-    Entries.reserve(
-        static_cast<size_t>(std::clamp<int64_t>(std::min(Walk.EntryTotal, directoryBytes / 46 + 1), 0, 1 << 24)));
+    Entries.reserve(ZipEntriesToReserve(Walk));
     for (; e != nullptr; e = Next())
         Entries.push_back(std::move(*e));
     if (!Finish()) {
