@@ -36,20 +36,6 @@ std::string FormatSize(int64_t size)
     return std::to_string(size) + " Byte";
 }
 
-std::string GroupDigits(std::string_view digits, char separator)
-{
-    std::string text;
-    text.reserve(digits.size() + digits.size() / 3);
-    const size_t n = digits.size();
-    for (size_t i = 0; i < n; ++i) {
-        // a separator goes before the 1-based positions n-2, n-5, ... above 1
-        if (i > 0 && (n - i) % 3 == 0)
-            text += separator;
-        text += digits[i];
-    }
-    return text;
-}
-
 int32_t SavedPercent(int64_t size, int64_t compressSize)
 {
     if (size <= 0)
@@ -90,6 +76,11 @@ void FormatEntryLine(const TZipRec& entry, std::string& line)
     line += std::to_string(SavedPercent(entry.Size, entry.CompressSize));
     line += "%\t";
     AppendEscapedName(line, entry.EntryName);
+}
+
+std::array<int64_t, EntryKeyColumns> EntryKeys(const TZipRec& entry)
+{
+    return {int64_t{entry.DateTime}, entry.Size, entry.CompressSize, SavedPercent(entry.Size, entry.CompressSize)};
 }
 
 std::string FormatSummary(int32_t folderCount, int32_t fileCount, int64_t allSize, int64_t allCompressSize,

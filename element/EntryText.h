@@ -2,15 +2,16 @@
 // detail line per entry and the summary line of the whole archive.
 #pragma once
 #include "KeelUnzip.h"
+#include "core/Digits.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // "1023 Byte", "1.5 Kb", "1.18 Mb", "5 Gb": at most two decimals, rounded half to even.
 std::string FormatSize(int64_t size);
-// Inserts the separator before every group of three digits counted from the right.
-std::string GroupDigits(std::string_view digits, char separator);
+using core::GroupDigits;
 // The lowest percent saved shown: the data grew a hundredfold or more, which no
 // writer does (it would store them); only damaged sizes say so.
 constexpr int32_t MinSavedPercent = -9900;
@@ -25,6 +26,12 @@ std::string FormatEntryLine(const TZipRec& entry);
 // The same line written over `line` (its buffer reused: a listing of a million
 // entries allocates it once).
 void FormatEntryLine(const TZipRec& entry, std::string& line);
+// What orders the first columns of a detail line, whose texts are shortened or
+// formatted: the date and time (as the DOS value, which counts up with them), the
+// size and compressed size in bytes, and the percent saved. The name is ordered by
+// its text.
+constexpr size_t EntryKeyColumns = 4;
+std::array<int64_t, EntryKeyColumns> EntryKeys(const TZipRec& entry);
 // The column of a detail line that holds the name (tab-delimited, from 0).
 constexpr size_t EntryNameColumn = 4;
 

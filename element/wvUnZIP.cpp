@@ -443,7 +443,7 @@ int32_t TWVUnZip::ListArchive(core::TArenaRows& rows)
     // damaged header; what was listed until then stands.
     int32_t rc = ZipFirstEntry(ZipStream, Entry);
     if (rc == ZipOk)
-        rows.Reserve(ZipEntriesToReserve(Entry)); // room for the starts of every row at once
+        rows.Reserve(ZipEntriesToReserve(Entry), EntryKeyColumns); // room for every row's start and keys at once
     std::string line;                             // one buffer for every line
     for (; rc == ZipOk; rc = ZipNextEntry(Entry)) {
         // a folder entry that holds data is no file: extraction makes the folder and checks them
@@ -469,7 +469,7 @@ int32_t TWVUnZip::ListArchive(core::TArenaRows& rows)
         }
         // the name escaped: a line break or tab in it never makes two rows or cells
         FormatEntryLine(Entry, line);
-        rows.Add(line);
+        rows.Add(line, EntryKeys(Entry));
     }
     rows.Shrink();
     // The walk's record of the ranges taken by the entries is needed no more.

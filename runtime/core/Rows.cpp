@@ -41,9 +41,10 @@ TRows TakeRows(TData& value)
     return std::make_shared<TTextRows>(value.TakeText());
 }
 
-void TArenaRows::Reserve(size_t rows)
+void TArenaRows::Reserve(size_t rows, size_t keysPerRow)
 {
     Starts.reserve(rows);
+    Keys.reserve(rows * keysPerRow);
 }
 
 void TArenaRows::Add(std::string_view row)
@@ -63,9 +64,29 @@ void TArenaRows::Add(std::string_view row)
     block.Used += row.size();
 }
 
+void TArenaRows::Add(std::string_view row, std::span<const int64_t> keys)
+{
+    if (Starts.empty())
+        KeyCount = keys.size();
+    Add(row);
+    // a row with fewer keys than the first gives zeros for the rest
+    const size_t at = Keys.size();
+    Keys.resize(at + KeyCount, 0);
+    std::copy_n(keys.begin(), std::min(keys.size(), KeyCount), Keys.begin() + static_cast<ptrdiff_t>(at));
+}
+
 void TArenaRows::Shrink()
 {
     Starts.shrink_to_fit();
+    Keys.shrink_to_fit();
+}
+
+bool TArenaRows::Key(uint32_t index, size_t column, int64_t& key) const
+{
+    if (column >= KeyCount || size_t{index} * KeyCount >= Keys.size())
+        return false;
+    key = Keys[size_t{index} * KeyCount + column];
+    return true;
 }
 
 std::string_view TArenaRows::Row(uint32_t index) const

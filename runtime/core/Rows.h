@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ public:
     virtual uint32_t Count() const = 0;
     // Row index (index < Count()), without a line end; valid while the list lives.
     virtual std::string_view Row(uint32_t index) const = 0;
+    // A number that orders a cell as its value does (a size in bytes, a time), for
+    // rows whose cells are shortened or formatted texts: true when the rows know one
+    // for that column. Cells without one are ordered by their text.
+    virtual bool Key(uint32_t /*index*/, size_t /*column*/, int64_t& /*key*/) const { return false; }
     // The text form: every row followed by CR LF.
     std::string Text() const;
 };
@@ -36,13 +41,18 @@ std::string_view RowCell(std::string_view row, size_t column, char delimiter);
 // blocks never move, so adding rows copies nothing held.
 class TArenaRows final : public TRowList {
 public:
-    // Room for `rows` starts at once (a hint; more rows may come).
-    void Reserve(size_t rows);
+    // Room for `rows` starts (and their keys, keysPerRow each) at once (a hint;
+    // more rows may come).
+    void Reserve(size_t rows, size_t keysPerRow = 0);
     void Add(std::string_view row);
+    // The same with the sort keys of its first keys.size() columns (Key); every row
+    // of the list then gives as many.
+    void Add(std::string_view row, std::span<const int64_t> keys);
     // Gives back what the start list holds beyond its rows, once adding is over.
     void Shrink();
     uint32_t Count() const override { return static_cast<uint32_t>(Starts.size()); }
     std::string_view Row(uint32_t index) const override;
+    bool Key(uint32_t index, size_t column, int64_t& key) const override;
 
 private:
     static constexpr size_t BlockSize = size_t{1} << 20;
@@ -55,6 +65,8 @@ private:
     // Row k: block (Starts[k] >> 32), offset (Starts[k] & 0xFFFFFFFF); it ends where
     // the next row of its block starts, or at the block's used end.
     std::vector<uint64_t> Starts;
+    std::vector<int64_t> Keys; // KeyCount per row, row after row
+    size_t KeyCount = 0;
 };
 
 // Rows of their own, one string each: for a few rows given as texts (tests, a list
