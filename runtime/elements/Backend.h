@@ -52,6 +52,24 @@ constexpr uint32_t ColorWindow = 0xFF000005;
 constexpr uint32_t ColorButtonFace = 0xFF00000F;
 constexpr uint32_t ColorButtonShadow = 0xFF000010;
 
+// A context menu item: its text, the command it sends, and the key shown beside it
+// (the key itself is a shortcut of its own).
+struct TMenuItem {
+    std::string Text;
+    std::string Command;
+    std::string Key; // "Ctrl+E"; empty: none shown
+    bool operator==(const TMenuItem&) const = default;
+};
+
+// A key that sends a command: a main window's anywhere in it, another control's
+// while it has the focus. Keys are named "Ctrl+F", "Alt+Return", "BackSpace",
+// "Return", "F5": modifiers first, then the key's GDK name.
+struct TShortcut {
+    std::string Key;
+    std::string Command;
+    bool operator==(const TShortcut&) const = default;
+};
+
 // How a control is made. Fields that do not apply to a kind are ignored.
 struct TControlDesc {
     TControlKind Kind = TControlKind::Panel;
@@ -72,6 +90,15 @@ struct TControlDesc {
     // only the rows the table shows (the backend's copy), never the element's.
     bool RowEditing = false;
     std::string Icon; // MainWindow: the program's icon group resource; empty: the system's
+    // ListBox, StringTable: several rows may be picked (Ctrl and Shift with a click
+    // or the arrow keys); GetSelection tells which.
+    bool MultiSelect = false;
+    // StringTable: a click on a column's header reports ColumnClick.
+    bool HeaderClicks = false;
+    std::vector<TMenuItem> Menu;      // ListBox, StringTable, Edit: the context menu; empty: the system's
+    std::vector<TShortcut> Shortcuts; // keys that send Command
+    bool FindBox = false;             // Edit: a find box: Escape in it reports Escape
+    std::string AccessibleName;       // what a screen reader calls the control; empty: its caption
 };
 
 // What a native control reports to its element. Every member holds a callable
@@ -87,6 +114,13 @@ struct TControlEvents {
     // core's bytes), and Escape pressed in it where no control takes that key.
     std::function<void(const std::string& path)> DropFile = [](const std::string&) {};
     std::function<void()> Escape = [] {};
+    // StringTable: a column's header clicked (from 0).
+    std::function<void(int column)> ColumnClick = [](int) {};
+    // ListBox, StringTable: a row double-clicked, or Enter pressed on it (a table
+    // that edits rows in place edits instead).
+    std::function<void(int32_t row)> Activate = [](int32_t) {};
+    // A context menu item chosen, or a shortcut key pressed: its command.
+    std::function<void(const std::string& command)> Command = [](const std::string&) {};
 };
 
 struct TOpenDialogDesc {
@@ -144,6 +178,11 @@ public:
     // One row more, after those it has.
     virtual void AddRow(THandle table, const std::vector<std::string>& cells) = 0;
     virtual void ClearRows(THandle table) = 0;
+    // The rows picked in a list or table, ascending; empty when none.
+    virtual std::vector<int32_t> GetSelection(THandle control) = 0;
+    // Picks these rows (ascending) and shows the first; empty picks none.
+    virtual void SetSelection(THandle control, const std::vector<int32_t>& rows) = 0;
+    virtual void SetFocus(THandle control) = 0;
 
     // Progress.
     virtual void SetProgressRange(THandle bar, int32_t max) = 0;
@@ -167,6 +206,11 @@ public:
     // True and the typed text (UTF-8) on OK. The backend logs nothing of the text
     // and keeps no copy of it once the dialog is closed.
     virtual bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) = 0;
+    // Modal question owned by owner's window, with one button per answer (the first
+    // is the default): the index of the one pressed, -1 when the dialog was closed
+    // (Escape or the window's close box).
+    virtual int AskDialog(THandle owner, std::string_view caption, std::string_view text,
+                          const std::vector<std::string>& answers) = 0;
 };
 
 // The installed backend (not owned). Window elements assert that there is one.

@@ -103,6 +103,71 @@ void TNullBackend::Select(THandle list, int32_t item)
     list->Events.Select(item);
 }
 
+void TNullBackend::ClickHeader(THandle table, int column)
+{
+    Expect(table, {TControlKind::StringTable}, "ClickHeader");
+    if (!table->Desc.HeaderClicks || column < 0 || static_cast<size_t>(column) >= table->Columns.size())
+        Refuse("ClickHeader on a table without header clicks or past its columns");
+    table->Events.ColumnClick(column);
+}
+
+void TNullBackend::Activate(THandle control, int32_t row)
+{
+    Expect(control, {TControlKind::ListBox, TControlKind::StringTable}, "Activate");
+    const size_t count = control->Desc.Kind == TControlKind::ListBox ? control->Items.size() : control->Rows.size();
+    if (row < 0 || static_cast<size_t>(row) >= count)
+        Refuse("Activate past the last row");
+    control->Selection = {row};
+    control->Selected = row;
+    control->Events.Activate(row);
+}
+
+void TNullBackend::Pick(THandle control, const std::vector<int32_t>& rows)
+{
+    Expect(control, {TControlKind::ListBox, TControlKind::StringTable}, "Pick");
+    if (rows.size() > 1 && !control->Desc.MultiSelect)
+        Refuse("Pick of several rows in a single-selection list");
+    control->Selection = rows;
+    std::sort(control->Selection.begin(), control->Selection.end());
+    control->Selected = rows.empty() ? -1 : control->Selection.front();
+    control->Events.Select(control->Selected);
+}
+
+bool TNullBackend::PressKey(THandle control, std::string_view key)
+{
+    for (THandle at = control; at != nullptr; at = at->Desc.Parent) {
+        // only the control with the focus and its main window hear a key
+        if (at != control && at->Desc.Kind != TControlKind::MainWindow)
+            continue;
+        for (const TShortcut& shortcut : at->Desc.Shortcuts)
+            if (shortcut.Key == key) {
+                at->Events.Command(shortcut.Command);
+                return true;
+            }
+    }
+    if (key == "Escape") {
+        THandle window = control;
+        while (window->Desc.Parent != nullptr)
+            window = window->Desc.Parent;
+        if (control->Desc.FindBox)
+            control->Events.Escape();
+        else
+            window->Events.Escape();
+        return true;
+    }
+    return false;
+}
+
+void TNullBackend::ChooseMenu(THandle control, std::string_view text)
+{
+    for (const TMenuItem& item : control->Desc.Menu)
+        if (item.Text == text) {
+            control->Events.Command(item.Command);
+            return;
+        }
+    Refuse("ChooseMenu: no such item");
+}
+
 void TNullBackend::Type(THandle box, std::string_view text)
 {
     Expect(box, {TControlKind::Edit, TControlKind::Memo}, "Type");
@@ -247,6 +312,7 @@ void TNullBackend::SetListRows(THandle list, core::TRows rows)
     for (uint32_t k = 0; k < rows->Count(); ++k)
         list->Items.emplace_back(rows->Row(k));
     list->Selected = -1;
+    list->Selection.clear();
     Log("SetListItems " + Name(list) + " " + Join(list->Items, '|'));
 }
 
@@ -261,6 +327,7 @@ void TNullBackend::SetTableRows(THandle table, core::TRows rows, char delimiter)
 {
     Expect(table, {TControlKind::StringTable}, "SetTableRows");
     table->Rows.clear();
+    table->Selection.clear();
     // every cell of each row as a string, for tests to read
     for (uint32_t k = 0; k < rows->Count(); ++k) {
         std::vector<std::string>& cells = table->Rows.emplace_back();
@@ -397,6 +464,41 @@ bool TNullBackend::PasswordDialog(THandle owner, const TPasswordDialogDesc& desc
         password = entry;
     ForgetSecret(entry);
     return confirmed;
+}
+
+std::vector<int32_t> TNullBackend::GetSelection(THandle control)
+{
+    Expect(control, {TControlKind::ListBox, TControlKind::StringTable}, "GetSelection");
+    return control->Selection;
+}
+
+void TNullBackend::SetSelection(THandle control, const std::vector<int32_t>& rows)
+{
+    Expect(control, {TControlKind::ListBox, TControlKind::StringTable}, "SetSelection");
+    control->Selection = rows;
+    control->Selected = rows.empty() ? -1 : rows.front();
+    Log("SetSelection " + Name(control) + " " + std::to_string(rows.size()));
+}
+
+void TNullBackend::SetFocus(THandle control)
+{
+    OnWindowThread("SetFocus");
+    Focused = control;
+    Log("SetFocus " + Name(control));
+}
+
+int TNullBackend::AskDialog(THandle owner, std::string_view caption, std::string_view text,
+                            const std::vector<std::string>& answers)
+{
+    OnWindowThread("AskDialog");
+    Asked.push_back({std::string(caption), std::string(text), answers});
+    Log("AskDialog " + Name(owner) + " " + std::string(caption));
+    int answer = -1;
+    if (!AskAnswers.empty()) {
+        answer = AskAnswers.front();
+        AskAnswers.pop_front();
+    }
+    return answer >= 0 && static_cast<size_t>(answer) < answers.size() ? answer : -1;
 }
 
 } // namespace ui

@@ -27,6 +27,7 @@ struct TNativeControl {
     bool Visible = false;
     std::string Text;
     int32_t Selected = -1;
+    std::vector<int32_t> Selection; // the rows picked, ascending
     std::vector<std::string> Items;
     std::vector<std::pair<std::string, int>> Columns;
     std::vector<std::vector<std::string>> Rows;
@@ -58,6 +59,15 @@ public:
     // The last password dialog: whether the entry showed dots after each step
     // (the backend keeps nothing of the text itself).
     std::vector<bool> PasswordMasked;
+    // Answers of the next question dialogs: the index of the button pressed, -1 to
+    // close it (also when none is queued); and what the last one asked.
+    std::deque<int> AskAnswers;
+    struct TAsked {
+        std::string Caption, Text;
+        std::vector<std::string> Answers;
+    };
+    std::vector<TAsked> Asked;
+    THandle Focused = nullptr;
 
     // The n-th live control of a kind, in creation order; nullptr when none.
     TNativeControl* Find(TControlKind kind, int nth = 0);
@@ -78,6 +88,18 @@ public:
     void PressEscape(THandle window);
     // In-place editing of a table row, confirmed: only the shown cells change.
     void EditRow(THandle table, size_t row, const std::vector<std::string>& cells);
+    // A click on a table's header (a table made with HeaderClicks).
+    void ClickHeader(THandle table, int column);
+    // A double-click or Enter on a row.
+    void Activate(THandle control, int32_t row);
+    // Rows picked with Ctrl or Shift (one row in a list made without MultiSelect): the
+    // selection is reported as moved to the first.
+    void Pick(THandle control, const std::vector<int32_t>& rows);
+    // A key pressed while the focus is in control: the control's shortcut for it, else
+    // its main window's; false when none takes the key.
+    bool PressKey(THandle control, std::string_view key);
+    // A context menu item chosen by its text; the control must have that item.
+    void ChooseMenu(THandle control, std::string_view text);
     // One tick of every running timer, in order of starting.
     void FireTimers();
     int RunningTimers() const { return static_cast<int>(Timers.size()); }
@@ -107,6 +129,11 @@ public:
     void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
     void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) override;
     bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) override;
+    std::vector<int32_t> GetSelection(THandle control) override;
+    void SetSelection(THandle control, const std::vector<int32_t>& rows) override;
+    void SetFocus(THandle control) override;
+    int AskDialog(THandle owner, std::string_view caption, std::string_view text,
+                  const std::vector<std::string>& answers) override;
 
     static std::string Name(THandle control);
 

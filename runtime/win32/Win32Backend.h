@@ -39,6 +39,11 @@ public:
     void ShowMessageBox(THandle owner, std::string_view caption, std::string_view text) override;
     void ShowMessageBoxUtf8(THandle owner, std::string_view caption, std::string_view text) override;
     bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) override;
+    std::vector<int32_t> GetSelection(THandle control) override;
+    void SetSelection(THandle control, const std::vector<int32_t>& rows) override;
+    void SetFocus(THandle control) override;
+    int AskDialog(THandle owner, std::string_view caption, std::string_view text,
+                  const std::vector<std::string>& answers) override;
 
 private:
     bool ComReady = false; // this thread's COM was started here and ends here
