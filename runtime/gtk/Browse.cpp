@@ -76,8 +76,8 @@ void AddShortcuts(TNativeControl& control, GtkWidget* widget, const std::vector<
         if (trigger == nullptr)
             continue;
         auto* call = new TCommandCall{&control, shortcut.Command};
-        GtkShortcutAction* action = gtk_callback_action_new(
-            RunCommand, call, [](gpointer data) { delete static_cast<TCommandCall*>(data); });
+        GtkShortcutAction* action =
+            gtk_callback_action_new(RunCommand, call, [](gpointer data) { delete static_cast<TCommandCall*>(data); });
         gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller), gtk_shortcut_new(trigger, action));
     }
     gtk_widget_add_controller(widget, controller);
@@ -241,14 +241,15 @@ void ConnectBrowsing(TNativeControl& control, const TControlDesc& desc)
     if (desc.Kind == TControlKind::Edit && desc.FindBox) {
         gtk_entry_set_placeholder_text(GTK_ENTRY(control.Inner), "Find (* and ? as patterns)");
         GtkEventController* keys = gtk_event_controller_key_new();
-        g_signal_connect(keys, "key-pressed",
-                         G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) -> gboolean {
-                             if (key != GDK_KEY_Escape)
-                                 return FALSE;
-                             static_cast<TNativeControl*>(data)->Events.Escape();
-                             return TRUE; // the window's Escape (Cancel) is not meant
-                         }),
-                         &control);
+        g_signal_connect(
+            keys, "key-pressed",
+            G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) -> gboolean {
+                if (key != GDK_KEY_Escape)
+                    return FALSE;
+                static_cast<TNativeControl*>(data)->Events.Escape();
+                return TRUE; // the window's Escape (Cancel) is not meant
+            }),
+            &control);
         gtk_widget_add_controller(control.Inner, keys);
     }
     if (!desc.AccessibleName.empty())
