@@ -52,6 +52,7 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
     Edit->Color = ui::ColorWindow;
     Edit->Font = {"MS Sans Serif", 8};
     Edit->ModeSp = 0;
+    Edit->AccessibleName = "Archive path";
 
     ODialog = Add<TWVODialog>(parentWindow);
     ODialog->Filter =

@@ -41,6 +41,7 @@ TClassChildPanel_180D330::TClassChildPanel_180D330(TWVMultiElement* host, core::
     Edit->ReadOnly = 1; // editable
     Edit->Color = ui::ColorWindow;
     Edit->Font = {"MS Sans Serif", 8};
+    Edit->AccessibleName = "Destination folder";
 
     Dir = Add<TWVDir>();
 

@@ -156,8 +156,10 @@ std::string TTableView::Summary() const
         return {};
     std::string text;
     if (FolderView) {
+        // shown with '/' whatever the listing's separator: the archive's own notation
         text = "Folder ";
         text += Current.empty() ? "/" : Current;
+        std::replace(text.begin(), text.end(), Separator, '/');
         text += "   ";
     }
     text += GroupDigits(std::to_string(Entries), ' ');

@@ -126,7 +126,7 @@ TEST_F(TBrowseTest, FolderViewGoesInAndOutByKeysAndMenu)
     Backend.Activate(List(), 0); // double-click on "docs/"
     EXPECT_EQ(Items(Form->ListBox), W(TNames({"..", "docs/img/", "docs/guide.txt"})));
     EXPECT_EQ(TableNames(), Items(Form->ListBox));
-    EXPECT_TRUE(Status().starts_with("Folder docs\\   1 of 4 entries")) << Status();
+    EXPECT_TRUE(Status().starts_with("Folder docs/   1 of 4 entries")) << Status();
     Backend.Activate(List(), 1);
     EXPECT_EQ(Items(Form->ListBox), W(TNames({"..", "docs/img/logo.png"})));
 
