@@ -597,11 +597,11 @@ void TWVUnZip::doCancel(core::TData&, uint16_t)
         Cancel.Request();
 }
 
-void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
+bool TWVUnZip::WorkerFree()
 {
     if (Listing) {
         SendError(UnZipErrListing);
-        return;
+        return false;
     }
     // A worker whose last value has been taken is only returning: wait for it
     // rather than refuse a request that follows its final progress value at once.
@@ -610,18 +610,48 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
     // Refused while a worker still reads the archive or hands over its last values.
     if (Worker.Running()) {
         SendError(UnZipErrBusy);
+        return false;
+    }
+    return true;
+}
+
+void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    StartExtraction(OutDIR.Read(value), TJob{});
+}
+
+void TWVUnZip::doUnZipSelected(core::TData& value, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    TJob job;
+    job.Kind = TJobKind::ExtractPicked;
+    job.Pick = std::make_shared<TEntryPick>(value.ToText());
+    if (job.Pick->Empty()) {
+        onError.SendText("Nothing extracted: no entry was picked. Pick the files or folders to extract first.");
         return;
     }
-    std::string folder = OutDIR.Read(value);
+    // the value holds the names: the folder comes from OutDIR's link or setting alone
+    core::TData none;
+    StartExtraction(OutDIR.Read(none), std::move(job));
+}
+
+void TWVUnZip::StartExtraction(std::string folder, TJob job)
+{
     SlashesToBackslashes(folder); // Windows takes either separator; ours is '\'
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
     OutFolder = folder;
     ZipStream->Seek(0);
-    onProgresMax.SendInt(FileCount); // of the last listing, whatever archive is held now
-    if (Worker.Running()) {
-        SendError(UnZipErrBusy); // a receiver of onProgresMax started one
-        return;
+    // The picked entries are counted by the worker's walk, which sends their number.
+    if (job.Kind == TJobKind::ExtractAll) {
+        onProgresMax.SendInt(FileCount); // of the last listing, whatever archive is held now
+        if (Worker.Running()) {
+            SendError(UnZipErrBusy); // a receiver of onProgresMax started one
+            return;
+        }
     }
     // An archive that fails its test is named with the reason, and no folder is made for it.
     {
@@ -644,17 +674,48 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
                   folder.empty() ? ": no folder was given" : ": " + ShownFolder(folder) + " cannot be made");
         return;
     }
+    job.Folder = std::move(folder);
+    StartJob(std::move(job));
+}
+
+void TWVUnZip::StartJob(TJob job)
+{
     Cancel.Clear();
     Extracting.store(true, std::memory_order_release);
     HandedOver.store(false, std::memory_order_release);
     onExtracting.SendInt(1);
     onByteProgresMax.SendInt(ByteProgressScale);
     // the worker's own copy: a password given meanwhile replaces the element's
-    Worker.Start([this, password = Password](const keel::TStopFlag& stop) mutable {
-        ExtractAll(stop, password);
-        if (password)
-            ZipWipe(password->data(), password->size());
+    job.Password = Password;
+    Worker.Start([this, job = std::move(job)](const keel::TStopFlag& stop) mutable {
+        RunJob(stop, job);
+        if (job.Password)
+            ZipWipe(job.Password->data(), job.Password->size());
     });
+}
+
+void TWVUnZip::doAnswer(core::TData& value, uint16_t)
+{
+    static const struct {
+        std::string_view Text;
+        TAnswer Answer;
+    } answers[] = {
+        {"Replace", TAnswer::Yes}, {"Keep", TAnswer::No}, {"Replace all", TAnswer::All}, {"Keep all", TAnswer::None}};
+    const std::string text = value.ToText();
+    for (const auto& a : answers)
+        if (text == a.Text)
+            Answer = a.Answer;
+}
+
+TAnswer TWVUnZip::AskReplace(const TZipEntry& entry)
+{
+    if (!onAsk.IsLinked())
+        return TAnswer::No;
+    Answer.reset();
+    onAsk.SendText("\"" + EscapeName(entry.Name) + "\" already exists in " + ShownFolder(OutFolder) + ". Replace it?");
+    const TAnswer answer = Answer.value_or(TAnswer::No); // no answer keeps the file
+    Answer.reset();
+    return answer;
 }
 
 void TWVUnZip::OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop)
@@ -691,7 +752,7 @@ void TWVUnZip::PostByteProgress(int32_t value)
     });
 }
 
-void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::string>& password)
+void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
 {
     ZipStream->Seek(0);
     // The worker's own walk (Entry belongs to the window thread), folder entries
@@ -702,21 +763,26 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
     rec.ReturnFolders = true;
     int32_t walk = ZipFirstEntry(ZipStream, rec);
     for (; walk == ZipOk && !stop.Requested() && !Cancel.Requested(); walk = ZipNextEntry(rec))
-        entries.push_back(std::move(rec.Entry));
+        if (!job.Pick || job.Pick->Takes(rec.Entry))
+            entries.push_back(std::move(rec.Entry));
     ZipCloseEntries(rec);
     std::vector<const TZipEntry*> order;
     order.reserve(entries.size());
     int64_t total = 0;
+    int32_t files = 0;
     for (const TZipEntry& e : entries) {
         order.push_back(&e);
         total = AddSizes(total, e.IsFolder() ? 0 : e.Size);
+        files += e.IsFolder() ? 0 : 1;
     }
+    if (job.Kind != TJobKind::ExtractAll)
+        SendFromWorker(onProgresMax, core::TData::FromInt(files), stop);
 
     // The extractor writes through one destination: no link in it is followed, a
     // file appears under its name only when complete and checked, and times,
     // permissions, links inside the folder and empty folders are restored. An
     // entry that fails is counted and the next one goes on; a file already at an
-    // entry's path is kept.
+    // entry's path is kept unless the receiver of onAsk says to replace it.
     int32_t written = 0;
     int32_t failed = 0;
     int32_t kept = 0;
@@ -725,10 +791,15 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
     int32_t shown = 0; // thousandths of the bytes last sent
     TExtractOptions options;
     options.KeepGoing = true;
-    options.Overwrite = TOverwrite::Keep;
+    options.Overwrite = onAsk.IsLinked() ? TOverwrite::Ask : TOverwrite::Keep;
     options.Stop = &Cancel;
-    if (password)
-        options.Password = std::string_view(*password);
+    if (job.Password)
+        options.Password = std::string_view(*job.Password);
+    options.Ask = [&](const TZipEntry& e) {
+        TAnswer answer = TAnswer::No;
+        OnWindowThread([&] { answer = AskReplace(e); }, stop);
+        return answer;
+    };
     // asked on the window thread; the extractor keeps the answer for the entries after it and wipes it
     // A question left unanswered (Cancel) is not put again in this run: the
     // encrypted entries after it fail as that one did.
@@ -751,7 +822,8 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
         }
     };
     options.OnEntry = [&](const TZipEntry& e, const TEntryOutcome& outcome) {
-        if (outcome.Failure == TExtractFailure::Kept) {
+        // kept: unasked, answered "Keep", or nobody answered
+        if (outcome.Failure == TExtractFailure::Kept || (outcome.Skipped && !outcome.Failed())) {
             ++kept;
             return;
         }
@@ -770,9 +842,9 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
         ++written;
         SendFromWorker(onProgress, core::TData::FromInt(written), stop);
     };
-    const TExtractSummary summary = ExtractEntries(*ZipStream, order, OutFolder, keel::TPathForm::Keel, options);
+    const TExtractSummary summary = ExtractEntries(*ZipStream, order, job.Folder, keel::TPathForm::Keel, options);
     if (summary.FolderFailed && ++failed == 1)
-        firstFailure = EntryFailureText(ZipErrWrite, {}, ShownFolder(OutFolder) + ": " + summary.FolderReason);
+        firstFailure = EntryFailureText(ZipErrWrite, {}, ShownFolder(job.Folder) + ": " + summary.FolderReason);
     const bool cancelled = Cancel.Requested() && !stop.Requested();
     if (walk != ZipOk && walk != ZipErrNoEntry && !cancelled && ++failed == 1)
         firstFailure = std::string(UnZipErrorText(ZipErrCentral)) +
@@ -784,20 +856,36 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
         return; // the element is going away: nobody to tell
 
     // The end, in words: the failures in the text pane (the first one's text, and
-    // how many more), the counts on the status line.
-    std::string note = cancelled ? "UnZipAll cancelled: " : "UnZipAll: ";
+    // how many more), the counts on the status line; picked names that are not in
+    // the archive are named on both.
+    const std::vector<std::string> notFound =
+        job.Pick && !cancelled ? job.Pick->NotFound() : std::vector<std::string>();
+    const char* what = job.Kind == TJobKind::ExtractAll ? "UnZipAll" : "Extract";
+    std::string note = std::string(what) + (cancelled ? " cancelled: " : ": ");
     note +=
-        std::to_string(written) + (written == 1 ? " file written to " : " files written to ") + ShownFolder(OutFolder);
+        std::to_string(written) + (written == 1 ? " file written to " : " files written to ") + ShownFolder(job.Folder);
     if (kept > 0)
         note += ", " + std::to_string(kept) + " kept (a file of that name was there)";
     if (failed > 0)
         note += ", " + std::to_string(failed) + " failed";
+    if (!notFound.empty())
+        note += ", " + std::to_string(notFound.size()) + " not in the archive (" + notFound.front() +
+                (notFound.size() > 1 ? ", ...)" : ")");
     note += '.';
+    std::string missing;
+    if (!notFound.empty()) {
+        missing = "Not extracted, no entry of the archive has this name: " + notFound.front();
+        if (notFound.size() > 1)
+            missing += " (and " + std::to_string(notFound.size() - 1) + " more)";
+        missing += ". List the archive again to see its entries.";
+    }
     OnWindowThread(
         [&] {
             if (failed > 0)
                 onError.SendText(failed == 1 ? firstFailure
                                              : firstFailure + " (and " + std::to_string(failed - 1) + " more)");
+            if (!missing.empty())
+                onError.SendText(missing);
             ShowPartNote(note);
             onProgress.SendInt(0);
             onByteProgress.SendInt(0);

@@ -2,7 +2,9 @@
 // detail lines, folders, summary), extracts one entry into a memory stream or
 // every entry into a folder on a worker thread, and reports failures as texts.
 #pragma once
+#include "EntryPick.h"
 #include "ExtractToFile.h"
+#include "Extractor.h"
 #include "KeelUnzip.h"
 #include "core/Points.h"
 #include "core/Rows.h"
@@ -82,6 +84,13 @@ public:
     // typed. It serves every entry of the archive held and is forgotten (wiped)
     // when another archive is taken.
     void doPassword(core::TData& value, uint16_t index);
+    // Extracts the entries named by the value below OutDIR on the worker thread, as
+    // doUnZipAll extracts all of them: names one per line as the listing shows them;
+    // a name ending in a separator picks that folder and everything below it. Names
+    // that match no entry are reported at the end.
+    void doUnZipSelected(core::TData& value, uint16_t index);
+    // Answers onAsk while it lasts: "Replace", "Keep", "Replace all" or "Keep all".
+    void doAnswer(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
     // The extracted entry's memory stream, alive while the event lasts. An empty one
@@ -110,6 +119,11 @@ public:
     // while the event lasts (a dialog); no answer lets the entry fail. Asked at
     // most three times for one entry.
     core::TEvent onPassword;
+    // Asks whether to replace a file that is already where an entry goes (doUnZipAll,
+    // doUnZipSelected), on the window thread: the text is the question. A receiver
+    // answers through doAnswer while the event lasts; no answer keeps the file, and
+    // the end report counts it as kept. Unlinked, every such file is kept unasked.
+    core::TEvent onAsk;
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -160,6 +174,7 @@ private:
     };
     std::shared_ptr<TByteProgressBox> ByteBox = std::make_shared<TByteProgressBox>();
     std::unordered_set<std::string> FolderSet; // FolderList's items, for a quick lookup
+    std::optional<TAnswer> Answer;             // doAnswer's, while onAsk lasts; window thread only
     keel::TThread Worker;
     std::atomic<bool> Extracting{false};
     // Set once the receivers have taken the worker's last value: the worker then
@@ -199,9 +214,29 @@ private:
     int32_t ListArchive(core::TArenaRows& rows);
     void StartLoad();
 
+    // What a worker run does with the entries it walks.
+    enum class TJobKind : uint8_t {
+        ExtractAll,    // writes every entry below Folder
+        ExtractPicked, // writes the picked entries below Folder
+    };
+    struct TJob {
+        TJobKind Kind = TJobKind::ExtractAll;
+        std::shared_ptr<TEntryPick> Pick;    // the entries picked; null: every one
+        std::optional<std::string> Password; // the archive's, as known when the run began
+        std::string Folder;                  // the destination, ending in '\'
+    };
+    // True when no listing runs and no worker reads the archive (else the reason is sent).
+    bool WorkerFree();
+    // doUnZipAll and doUnZipSelected: checks the archive and the destination and
+    // starts the worker on job.
+    void StartExtraction(std::string folder, TJob job);
+    // Starts the worker on job; the checks are done.
+    void StartJob(TJob job);
+    // Asks through onAsk whether to replace what is at an entry's path. Window thread.
+    TAnswer AskReplace(const TZipEntry& entry);
+
     // ---- worker thread ----
-    // `password`: the archive's, as known when the extraction began.
-    void ExtractAll(const keel::TStopFlag& stop, const std::optional<std::string>& password);
+    void RunJob(const keel::TStopFlag& stop, const TJob& job);
     // Runs call on the window thread when there is an application object (the worker
     // waits until it has run; a stop request gives up), else on this thread.
     void OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop);
