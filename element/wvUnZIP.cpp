@@ -534,6 +534,7 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
         onError.SendText(EntryFailureText(rc, found.EntryName, DataReason(rc, found.Entry)));
         return;
     }
+    onEntrySize.SendInt(found.Size);
     onStream.Send(core::TData::FromStream(&memory));
     ShowPartNote(shortened ? "Only the first " + FormatSize(memory.Size()) + " of " + EscapeName(found.EntryName) +
                                  " (" + FormatSize(found.Size) + ") are shown"

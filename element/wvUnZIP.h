@@ -97,6 +97,10 @@ public:
     // when a listing starts and before the failure text of an entry, so that a
     // viewer never goes on showing what it showed before.
     core::TEvent onStream;
+    // The whole size in bytes of the entry that doUnZipFile shows, sent just before
+    // its stream on onStream: a viewer given a shorter stream knows it holds only
+    // the start (MaxStreamSize).
+    core::TEvent onEntrySize;
     // The entry names: rows shared with onAllInfo's (the name column of the detail
     // lines); as text, each followed by CR LF.
     core::TEvent onLoadZIP;
