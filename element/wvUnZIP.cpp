@@ -2,6 +2,7 @@
 // memory, extracting every entry into a folder on the worker thread.
 #include "wvUnZIP.h"
 
+#include "EntryProperties.h"
 #include "EntryText.h"
 #include "Extractor.h"
 #include "LibraryMethods.h"
@@ -553,6 +554,52 @@ void TWVUnZip::ShowPartNote(std::string_view note)
         text += "   ";
     text += StatusText;
     onStatusInfo.SendText(text);
+}
+
+// ---- doProperties ------------------------------------------------------------------------------------
+
+void TWVUnZip::doProperties(core::TData& value, uint16_t)
+{
+    if (RefuseWhileBusy())
+        return;
+    TEntryPick pick(value.ToText());
+    // A walk of its own, folder entries included: Entry is the listing's cursor.
+    TZipRec rec;
+    rec.ReturnFolders = true;
+    ZipStream->Seek(0);
+    int32_t rc = ZipFirstEntry(ZipStream, rec);
+    if (rc != ZipOk && !(rc == ZipErrNoEntry && pick.Empty())) {
+        ZipCloseEntries(rec);
+        onError.SendText(ArchiveFailure(rc));
+        return;
+    }
+    TPropertyTotals totals;
+    std::string one; // every property of the first entry picked
+    int64_t picked = 0;
+    int64_t walked = 0;
+    for (; rc == ZipOk; rc = ZipNextEntry(rec)) {
+        ++walked;
+        if (!pick.Empty() && !pick.Takes(rec.Entry))
+            continue;
+        if (++picked == 1 && !pick.Empty())
+            one = EntryProperties(rec);
+        AddToTotals(totals, rec);
+    }
+    const std::vector<std::string> notFound = pick.NotFound();
+    std::string text;
+    if (pick.Empty())
+        text = ArchiveProperties(Mode == TUnZipMode::Folder ? keel::NativePath(ZipName) : std::string(),
+                                 ZipStream->Size(), totals, rec);
+    else if (picked == 1 && pick.Names().size() == 1 && notFound.empty() && !pick.Names()[0].ends_with('\\') &&
+             !pick.Names()[0].ends_with('/'))
+        text = one;
+    else
+        text = SelectionProperties(totals, notFound);
+    ZipCloseEntries(rec);
+    if (rc != ZipErrNoEntry)
+        text += "Warning: the archive's central directory is damaged; the entries after the first " +
+                std::to_string(walked) + " were not read\r\n";
+    onProperties.SendText(text);
 }
 
 // ---- doUnZipAll and its worker ------------------------------------------------------------------------

@@ -91,6 +91,11 @@ public:
     void doUnZipSelected(core::TData& value, uint16_t index);
     // Answers onAsk while it lasts: "Replace", "Keep", "Replace all" or "Keep all".
     void doAnswer(core::TData& value, uint16_t index);
+    // Sends on onProperties the properties of the entries named by the value (names
+    // one per line, as listed), one "Label: value" line each: every property of one
+    // entry, the totals of several or of a folder, those of the archive when the
+    // value is empty.
+    void doProperties(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
     // The extracted entry's memory stream, alive while the event lasts. An empty one
@@ -128,6 +133,7 @@ public:
     // answers through doAnswer while the event lasts; no answer keeps the file, and
     // the end report counts it as kept. Unlinked, every such file is kept unasked.
     core::TEvent onAsk;
+    core::TEvent onProperties; // the text of doProperties
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
