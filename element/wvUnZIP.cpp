@@ -189,6 +189,50 @@ int32_t ElementCode(const TZipEntry& entry, const TEntryOutcome& outcome, std::s
     }
 }
 
+// Takes an entry's bytes to check them and writes them nowhere; takes nothing once
+// a cancel is asked for, so the decoder stops at its next write.
+class TCheckSink final : public keel::TStream {
+public:
+    TCheckSink(const keel::TStopFlag& cancel, const std::function<void(int64_t)>& onBytes)
+        : Cancel(cancel), OnBytes(onBytes)
+    {
+    }
+    int64_t Size() override { return Taken; }
+    int64_t Seek(int64_t) override { return Taken; }
+    int64_t Position() override { return Taken; }
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override
+    {
+        if (count <= 0 || Cancel.Requested())
+            return 0;
+        Taken += count;
+        if (OnBytes)
+            OnBytes(count);
+        return count;
+    }
+
+private:
+    const keel::TStopFlag& Cancel;
+    const std::function<void(int64_t)>& OnBytes;
+    int64_t Taken = 0;
+};
+
+// What a test found wrong with an entry, in words.
+std::string TestReason(int32_t code, const TZipEntry& entry)
+{
+    if (std::string reason = DataReason(code, entry); !reason.empty())
+        return reason;
+    switch (code) {
+    case ZipErrOverrun:
+        return "its data go on past its declared size: the archive is damaged";
+    case ZipErrOverlap:
+        return "its data are shared with another entry (a zip bomb)";
+    default:
+        const std::string_view text = UnZipErrorText(code);
+        return "error " + std::to_string(code) + (text.empty() ? std::string() : " (" + std::string(text) + ")");
+    }
+}
+
 } // namespace
 
 std::string_view UnZipErrorText(int32_t code)
@@ -735,11 +779,35 @@ void TWVUnZip::StartJob(TJob job)
     onByteProgresMax.SendInt(ByteProgressScale);
     // the worker's own copy: a password given meanwhile replaces the element's
     job.Password = Password;
+    job.ArchiveName = "the archive";
+    if (Mode == TUnZipMode::Folder && !ZipName.empty()) {
+        std::string archive = ZipName;
+        SlashesToBackslashes(archive);
+        job.ArchiveName = EscapeName(PathFileName(archive));
+    }
     Worker.Start([this, job = std::move(job)](const keel::TStopFlag& stop) mutable {
         RunJob(stop, job);
         if (job.Password)
             ZipWipe(job.Password->data(), job.Password->size());
     });
+}
+
+void TWVUnZip::doTest(core::TData&, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    TZipRec probe;
+    probe.ReturnFolders = true;
+    ZipStream->Seek(0);
+    const int32_t rc = ZipFirstEntry(ZipStream, probe);
+    ZipCloseEntries(probe);
+    if (rc != ZipOk) {
+        onError.SendText(ArchiveFailure(rc));
+        return;
+    }
+    TJob job;
+    job.Kind = TJobKind::Test;
+    StartJob(std::move(job));
 }
 
 void TWVUnZip::doAnswer(core::TData& value, uint16_t)
@@ -869,6 +937,10 @@ void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
             PostByteProgress(now);
         }
     };
+    if (job.Kind == TJobKind::Test) {
+        TestEntries(stop, job, entries, walk, options.OnBytes);
+        return;
+    }
     options.OnEntry = [&](const TZipEntry& e, const TEntryOutcome& outcome) {
         // kept: unasked, answered "Keep", or nobody answered
         if (outcome.Failure == TExtractFailure::Kept || (outcome.Skipped && !outcome.Failed())) {
@@ -935,16 +1007,97 @@ void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
             if (!missing.empty())
                 onError.SendText(missing);
             ShowPartNote(note);
-            onProgress.SendInt(0);
-            onByteProgress.SendInt(0);
-            onExtracting.SendInt(0);
-            // After the last value has been taken, the worker only returns (see doUnZipAll).
-            HandedOver.store(true, std::memory_order_release);
-            if (PendingLoad) {
-                core::TData name = core::TData::FromText(std::move(*PendingLoad));
-                PendingLoad.reset();
-                doLoadZip(name, 0);
+            FinishRun();
+        },
+        stop);
+}
+
+void TWVUnZip::FinishRun()
+{
+    onProgress.SendInt(0);
+    onByteProgress.SendInt(0);
+    onExtracting.SendInt(0);
+    // After the last value has been taken, the worker only returns (see WorkerFree).
+    HandedOver.store(true, std::memory_order_release);
+    if (PendingLoad) {
+        core::TData name = core::TData::FromText(std::move(*PendingLoad));
+        PendingLoad.reset();
+        doLoadZip(name, 0);
+    }
+}
+
+void TWVUnZip::TestEntries(const keel::TStopFlag& stop, const TJob& job, const std::vector<TZipEntry>& entries,
+                           int32_t walk, const std::function<void(int64_t)>& onBytes)
+{
+    // The password asked for one entry serves the entries after it; a question left
+    // unanswered is not put again in this run.
+    std::optional<std::string> password = job.Password;
+    bool declined = false;
+    int32_t files = 0;
+    int32_t tested = 0;
+    std::vector<std::string> failures;
+    for (const TZipEntry& e : entries)
+        files += e.IsFolder() ? 0 : 1;
+    for (const TZipEntry& e : entries) {
+        if (e.IsFolder())
+            continue; // the extractor makes folders; their data are no file
+        if (Cancel.Requested() || stop.Requested())
+            break;
+        TCheckSink sink(Cancel, onBytes);
+        int32_t rc = ZipOk;
+        for (int asked = 0;; ++asked) {
+            TDecodeOptions options;
+            if (password)
+                options.Password = std::string_view(*password);
+            rc = ZipExtractEntry(ZipStream, &sink, e, options);
+            if ((rc != ZipErrEncrypted && rc != ZipErrPassword) || asked == PasswordAsks || declined ||
+                !onPassword.IsLinked())
+                break;
+            std::optional<std::string> answer;
+            OnWindowThread([&] { answer = AskPassword(e.Name, rc); }, stop);
+            if (!answer) {
+                declined = true;
+                break;
             }
+            if (password)
+                ZipWipe(password->data(), password->size());
+            password = std::move(answer);
+        }
+        if (Cancel.Requested() || stop.Requested())
+            break; // the entry cut short by the cancel is no failure of its own
+        ++tested;
+        if (rc != ZipOk) {
+            std::string name = e.Name;
+            SlashesToBackslashes(name);
+            failures.push_back(EscapeName(name) + ": " + TestReason(rc, e));
+        }
+        SendFromWorker(onProgress, core::TData::FromInt(tested), stop);
+    }
+    if (password)
+        ZipWipe(password->data(), password->size());
+    const bool cancelled = Cancel.Requested() && !stop.Requested();
+    Extracting.store(false, std::memory_order_release); // ZipStream is free again
+    if (stop.Requested())
+        return;
+
+    const std::string ofFiles = std::to_string(files) + (files == 1 ? " entry" : " entries");
+    const bool damaged = walk != ZipOk && walk != ZipErrNoEntry && !cancelled;
+    std::string text;
+    if (cancelled)
+        text = "Test cancelled after " + std::to_string(tested) + " of " + ofFiles + ".";
+    else if (failures.empty() && !damaged)
+        text = "No errors: " + ofFiles + " of " + job.ArchiveName + " tested.";
+    else
+        text = std::to_string(failures.size()) + " of " + ofFiles + " of " + job.ArchiveName + " failed:";
+    for (const std::string& failure : failures)
+        text += "\r\n" + failure;
+    if (damaged)
+        text += "\r\nThe archive's central directory is damaged: the entries after the first " +
+                std::to_string(entries.size()) + " were not reached and not tested.";
+    OnWindowThread(
+        [&] {
+            onTestResult.SendText(text);
+            FinishRun();
         },
         stop);
 }

@@ -96,6 +96,10 @@ public:
     // entry, the totals of several or of a folder, those of the archive when the
     // value is empty.
     void doProperties(core::TData& value, uint16_t index);
+    // Tests every entry of the archive held on the worker thread: decodes it and
+    // checks its CRC, writes nothing. Progress and Cancel as in doUnZipAll, a
+    // password asked as there; at the end onTestResult says what was found.
+    void doTest(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
     // The extracted entry's memory stream, alive while the event lasts. An empty one
@@ -134,6 +138,11 @@ public:
     // the end report counts it as kept. Unlinked, every such file is kept unasked.
     core::TEvent onAsk;
     core::TEvent onProperties; // the text of doProperties
+    // The end of doTest, for a result dialog: a summary line ("No errors: 12 entries
+    // of a.zip tested.", "3 of 12 entries of a.zip failed:", "Test cancelled after
+    // 5 of 12 entries."), then one line per failed entry: its name as listed, ": ",
+    // and what is wrong with it.
+    core::TEvent onTestResult;
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -228,12 +237,14 @@ private:
     enum class TJobKind : uint8_t {
         ExtractAll,    // writes every entry below Folder
         ExtractPicked, // writes the picked entries below Folder
+        Test,          // decodes every entry and checks it, writes nothing
     };
     struct TJob {
         TJobKind Kind = TJobKind::ExtractAll;
         std::shared_ptr<TEntryPick> Pick;    // the entries picked; null: every one
         std::optional<std::string> Password; // the archive's, as known when the run began
         std::string Folder;                  // the destination, ending in '\'
+        std::string ArchiveName;             // the archive as a report names it
     };
     // True when no listing runs and no worker reads the archive (else the reason is sent).
     bool WorkerFree();
@@ -247,6 +258,12 @@ private:
 
     // ---- worker thread ----
     void RunJob(const keel::TStopFlag& stop, const TJob& job);
+    // The Test job on the entries walked; `walk`: the walk's last code.
+    void TestEntries(const keel::TStopFlag& stop, const TJob& job, const std::vector<TZipEntry>& entries, int32_t walk,
+                     const std::function<void(int64_t)>& onBytes);
+    // The last values of a run, on the window thread: progress back to 0, the
+    // worker's end, an archive picked meanwhile loaded.
+    void FinishRun();
     // Runs call on the window thread when there is an application object (the worker
     // waits until it has run; a stop request gives up), else on this thread.
     void OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop);
