@@ -12,6 +12,7 @@
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
 #include "keel/MemoryStream.h"
+#include "keel/SafePath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -265,6 +266,9 @@ TWVUnZip::~TWVUnZip()
     Worker.Join();
     ByteBox->Owner = nullptr;
     ForgetPassword();
+    // the files opened go with the element: nothing else keeps them
+    if (!PrivateFolder.empty())
+        keel::RemoveFolderTree(PrivateFolder);
 }
 
 void TWVUnZip::SetStream(std::unique_ptr<keel::TStream> stream)
@@ -810,6 +814,44 @@ void TWVUnZip::doTest(core::TData&, uint16_t)
     StartJob(std::move(job));
 }
 
+void TWVUnZip::doOpenEntry(core::TData& value, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    std::string name = value.ToText();
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    if (name.empty()) {
+        onError.SendText("Nothing opened: no entry was named. Pick a file to open first.");
+        return;
+    }
+    if (name.back() == '\\' || name.back() == '/') {
+        onError.SendText("Not opened: " + name + " is a folder. Open a file in it.");
+        return;
+    }
+    TZipRec probe;
+    probe.ReturnFolders = true;
+    ZipStream->Seek(0);
+    const int32_t rc = ZipFirstEntry(ZipStream, probe);
+    ZipCloseEntries(probe);
+    if (rc != ZipOk) {
+        onError.SendText(ArchiveFailure(rc));
+        return;
+    }
+    if (PrivateFolder.empty())
+        PrivateFolder = keel::MakePrivateTempFolder("quillon-open-");
+    if (PrivateFolder.empty()) {
+        onError.SendText("Not opened: " + name + ": no private folder could be made in " +
+                         ShownFolder(keel::TempPath()) + ". Check that the temporary folder exists and is writable.");
+        return;
+    }
+    TJob job;
+    job.Kind = TJobKind::Open;
+    job.Pick = std::make_shared<TEntryPick>(name, false);
+    job.Folder = PrivateFolder;
+    StartJob(std::move(job));
+}
+
 void TWVUnZip::doAnswer(core::TData& value, uint16_t)
 {
     static const struct {
@@ -908,6 +950,14 @@ void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
     TExtractOptions options;
     options.KeepGoing = true;
     options.Overwrite = onAsk.IsLinked() ? TOverwrite::Ask : TOverwrite::Keep;
+    std::string opened; // the Open job's file, in the system's form
+    if (job.Kind == TJobKind::Open) {
+        // the file of an earlier open is replaced; a copy to look at needs no
+        // permission bits of the archive's, and a link there would lead elsewhere
+        options.Overwrite = TOverwrite::Replace;
+        options.RestoreModes = false;
+        options.RestoreLinks = false;
+    }
     options.Stop = &Cancel;
     if (job.Password)
         options.Password = std::string_view(*job.Password);
@@ -959,6 +1009,14 @@ void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
         }
         if (e.IsFolder())
             return; // no file: no progress value
+        if (job.Kind == TJobKind::Open) {
+            // where the writer put it: its folder parts and name below the folder
+            const keel::TRelativePath split = keel::SplitRelativePath(e.Name, keel::WindowsNamesHere);
+            std::string path = job.Folder;
+            for (const std::string_view part : split.Folders)
+                (path += part) += '\\';
+            opened = keel::NativePath(path += split.Name);
+        }
         ++written;
         SendFromWorker(onProgress, core::TData::FromInt(written), stop);
     };
@@ -974,6 +1032,23 @@ void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
 
     if (stop.Requested())
         return; // the element is going away: nobody to tell
+
+    if (job.Kind == TJobKind::Open) {
+        const std::vector<std::string> notFound = job.Pick->NotFound();
+        OnWindowThread(
+            [&] {
+                if (failed > 0)
+                    onError.SendText(firstFailure);
+                else if (!notFound.empty() && !cancelled)
+                    onError.SendText("Not opened, no file of the archive has this name: " + notFound.front() +
+                                     ". List the archive again to see its entries.");
+                else if (!opened.empty() && !cancelled)
+                    onOpenFile.SendText(opened);
+                FinishRun();
+            },
+            stop);
+        return;
+    }
 
     // The end, in words: the failures in the text pane (the first one's text, and
     // how many more), the counts on the status line; picked names that are not in

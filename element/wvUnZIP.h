@@ -100,6 +100,11 @@ public:
     // checks its CRC, writes nothing. Progress and Cancel as in doUnZipAll, a
     // password asked as there; at the end onTestResult says what was found.
     void doTest(core::TData& value, uint16_t index);
+    // Extracts the entry named by the value (one name, as listed) on the worker into
+    // the element's private temporary folder, progress and Cancel as in doUnZipAll,
+    // and sends the written file's full path on onOpenFile. A file left there by an
+    // earlier open is replaced; the folder goes with the element.
+    void doOpenEntry(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
     // The extracted entry's memory stream, alive while the event lasts. An empty one
@@ -143,6 +148,9 @@ public:
     // 5 of 12 entries."), then one line per failed entry: its name as listed, ": ",
     // and what is wrong with it.
     core::TEvent onTestResult;
+    // The full path of the file that doOpenEntry wrote, in the system's form: for
+    // the program to hand to the system's default application.
+    core::TEvent onOpenFile;
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -194,6 +202,9 @@ private:
     std::shared_ptr<TByteProgressBox> ByteBox = std::make_shared<TByteProgressBox>();
     std::unordered_set<std::string> FolderSet; // FolderList's items, for a quick lookup
     std::optional<TAnswer> Answer;             // doAnswer's, while onAsk lasts; window thread only
+    // doOpenEntry's folder, made at the first open, ending in '\'; removed with
+    // everything in it by the destructor.
+    std::string PrivateFolder;
     keel::TThread Worker;
     std::atomic<bool> Extracting{false};
     // Set once the receivers have taken the worker's last value: the worker then
@@ -238,6 +249,7 @@ private:
         ExtractAll,    // writes every entry below Folder
         ExtractPicked, // writes the picked entries below Folder
         Test,          // decodes every entry and checks it, writes nothing
+        Open,          // writes the picked entry into the private folder, replacing
     };
     struct TJob {
         TJobKind Kind = TJobKind::ExtractAll;
