@@ -72,7 +72,8 @@ public:
     // onStream; no more than MaxStreamSize bytes of it.
     void doUnZipFile(core::TData& value, uint16_t index);
     // Extracts every entry below OutDIR on the worker thread. An entry that fails is
-    // reported and the others are written; files already there are kept.
+    // reported and the others are written; files already there are kept unless the
+    // receiver of onAsk answers to replace them.
     void doUnZipAll(core::TData& value, uint16_t index);
     // Takes an archive (Mode says from where), tests it and lists it. During an
     // extraction a file name (Folder mode) is taken when the extraction ends.
@@ -118,9 +119,12 @@ public:
     // The entry names: rows shared with onAllInfo's (the name column of the detail
     // lines); as text, each followed by CR LF.
     core::TEvent onLoadZIP;
-    core::TEvent onError;        // a failure text
-    core::TEvent onProgress;     // entries written so far by doUnZipAll; 0 when it ends
-    core::TEvent onProgresMax;   // FileCount, when doUnZipAll starts
+    core::TEvent onError; // a failure text
+    // Files written (or tested) so far by a worker run; 0 when it ends.
+    core::TEvent onProgress;
+    // FileCount, when doUnZipAll starts; for doUnZipSelected, doTest and doOpenEntry
+    // the files picked, once the worker has walked the directory.
+    core::TEvent onProgresMax;
     core::TEvent onStateMarquee; // 1 when a listing starts, 0 when it ends
     // The detail lines as rows (FormatEntryLine); as text, each followed by CR LF.
     core::TEvent onAllInfo;
@@ -269,6 +273,8 @@ private:
     TAnswer AskReplace(const TZipEntry& entry);
 
     // ---- worker thread ----
+    // Walks the directory, keeps the entries that job picks, writes or tests them
+    // and tells the end.
     void RunJob(const keel::TStopFlag& stop, const TJob& job);
     // The Test job on the entries walked; `walk`: the walk's last code.
     void TestEntries(const keel::TStopFlag& stop, const TJob& job, const std::vector<TZipEntry>& entries, int32_t walk,
