@@ -22,8 +22,8 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     MainForm->Font = {"MS Sans Serif", 8};
     MainForm->Icon = "APPMARK";
 
-    StreamConvertor = Add<TWVStreamConvertor>();
-    StreamConvertor->Mode = 6;
+    Preview = Add<TWVPreview>();
+    Preview->CodePage = 437;
 
     UnZIP = Add<TWVUnZip>();
     UnZIP->SetStream(keel::ResourceStream(EmbeddedArchiveType, EmbeddedArchiveName));
@@ -110,8 +110,10 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     Commands = Add<TWVCommandSwitch>();
     Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\n";
 
-    Link(StreamConvertor->onResult, Memo, &TWVMemo::doText, 3);
-    Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert, 0);
+    Link(Preview->onText, Memo, &TWVMemo::doText, 3);
+    Link(Preview->onImage, Memo, &TWVMemo::doImage, 3);
+    Link(UnZIP->onStream, Preview, &TWVPreview::doPreview, 0);
+    Link(UnZIP->onEntrySize, Preview, &TWVPreview::doTotalSize, 0);
     Link(UnZIP->onLoadZIP, ListBox, &TWVListBox::doText, 3);
     Link(UnZIP->onError, Memo, &TWVMemo::doText, 3);
     Link(UnZIP->onPassword, PasswordDialog, &TWVPasswordDialog::doExecute);

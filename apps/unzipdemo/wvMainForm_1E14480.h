@@ -13,7 +13,7 @@
 #include "elements/wvMemo.h"
 #include "elements/wvPasswordDialog.h"
 #include "elements/wvStatusBar.h"
-#include "elements/wvStreamConvertor.h"
+#include "elements/wvPreview.h"
 #include "elements/wvStringTable.h"
 #include "elements/wvStyleXP.h"
 #include "wvMultiBase.h"
@@ -31,7 +31,7 @@ public:
     ~TClassMainForm_1E14480() override;
 
     TWVMainForm* MainForm;
-    TWVStreamConvertor* StreamConvertor;
+    TWVPreview* Preview; // the picked entry's bytes as text, a picture or a hex view
     TWVUnZip* UnZIP;
     TWVPasswordDialog* PasswordDialog; // asks for the password of encrypted entries
     TWVListBox* ListBox;

@@ -68,6 +68,8 @@ void TWVPreview::doPreview(core::TData& value, uint16_t)
         break;
     }
     if (cutShort) {
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back(); // a line end cut in two: the note's own line end follows
         if (!text.empty() && text.back() != '\n')
             text += "\r\n";
         text += "\xe2\x80\x94 only the first " + preview::ShortSize(static_cast<int64_t>(bytes.size())) + " of " +

@@ -269,6 +269,10 @@ void DisconnectBrowsing(TNativeControl& control)
     // removing the columns changes the view's sorter while the view goes
     if (control.HeaderClicks)
         g_signal_handlers_disconnect_by_data(gtk_column_view_get_sorter(GTK_COLUMN_VIEW(control.Inner)), &control);
+    if (control.Picture != nullptr) { // a memo showing a picture holds its text view
+        g_object_unref(control.Inner);
+        control.Picture = nullptr;
+    }
     if (control.Popover != nullptr) {
         gtk_widget_unparent(control.Popover);
         control.Popover = nullptr;

@@ -22,4 +22,15 @@ int TWin32Backend::AskDialog(THandle, std::string_view, std::string_view, const 
     return -1;
 }
 
+bool TWin32Backend::ShowImage(THandle, const std::vector<uint8_t>&)
+{
+    return false;
+}
+
+bool TWin32Backend::OpenWithDefaultApp(THandle, std::string_view, std::string& error)
+{
+    error = "not yet";
+    return false;
+}
+
 } // namespace ui
