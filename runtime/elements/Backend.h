@@ -105,7 +105,8 @@ struct TControlDesc {
 // (a no-op by default), so a backend calls them without checking.
 struct TControlEvents {
     std::function<void()> Click = [] {};                       // Button pressed
-    std::function<void(int32_t item)> Select = [](int32_t) {}; // ListBox selection moved to item
+    // ListBox, StringTable: the selection moved to item; -1 when rows were only let go of
+    std::function<void(int32_t item)> Select = [](int32_t) {};
     std::function<void()> Change = [] {};                      // Edit text changed, by the user or by SetText
     std::function<void()> Close = [] {};                       // MainWindow closed by the user
     std::function<void()> Resize = [] {};                      // client area changed size

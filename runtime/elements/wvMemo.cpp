@@ -26,8 +26,8 @@ void TWVMemo::doImage(core::TData& value, uint16_t)
     stream->Seek(0);
     size_t got = 0;
     while (got < bytes.size()) {
-        const int32_t n = stream->Read(bytes.data() + got,
-                                       static_cast<int32_t>(std::min<size_t>(bytes.size() - got, 1 << 20)));
+        const int32_t n =
+            stream->Read(bytes.data() + got, static_cast<int32_t>(std::min<size_t>(bytes.size() - got, 1 << 20)));
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);

@@ -22,8 +22,8 @@ void SelectionChanged(GtkSelectionModel* selection, guint position, guint count,
     guint row = 0;
     const bool any = gtk_bitset_iter_init_at(&iter, picked, position, &row) && row < position + count;
     gtk_bitset_unref(picked);
-    if (any)
-        control->Events.Select(static_cast<int32_t>(row));
+    // -1: rows were only let go of (a view of the same rows lets them go too)
+    control->Events.Select(any ? static_cast<int32_t>(row) : -1);
 }
 
 void RowActivated(GtkWidget*, guint position, gpointer data)
