@@ -98,15 +98,6 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     Memo->AccessibleName = "Preview";
     MainForm->Shortcuts = {{"Ctrl+F", "find"}, {"Ctrl+D", "folders"}};
 
-    FindBox = Add<TWVEdit>(MainForm);
-    FindBox->Align = ui::TAlign::Top;
-    FindBox->Height = 24;
-    FindBox->Visible = false;
-    FindBox->FindBox = true;
-    FindBox->AccessibleName = "Find entries";
-    FindBox->Font = {"MS Sans Serif", 8};
-    FindBox->Color = ui::ColorWindow;
-
     Commands = Add<TWVCommandSwitch>();
     Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\n";
 
@@ -129,22 +120,32 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     Link(StringTable->onSelectRows, ListBox, &TWVListBox::doSelectRows);
     Link(ListBox->onSelectRows, StringTable, &TWVStringTable::doSelectRows);
     Link(ListBox->onActivate, StringTable, &TWVStringTable::doOpenRow);
-    Link(FindBox->onChange, StringTable, &TWVStringTable::doFind);
-    Link(FindBox->onEscape, ListBox, &TWVWindow::doFocus);
     Link(MainForm->onCommand, Commands, &TWVCommandSwitch::doCommand);
     Link(ListBox->onCommand, Commands, &TWVCommandSwitch::doCommand);
     Link(StringTable->onCommand, Commands, &TWVCommandSwitch::doCommand);
-    Link(Commands->onEvent1, FindBox, &TWVEdit::doShowFind);
     Link(Commands->onEvent2, StringTable, &TWVStringTable::doFolders);
     Link(Commands->onEvent3, StringTable, &TWVStringTable::doUp);
     Link(Commands->onEvent4, StringTable, &TWVStringTable::doOpen);
 
     MultiElement->SetFactory(MakeMultiChild<TClassMultiElement_205F210>, this, MainForm);
+
+    // The find box comes after the rows (a child panel's), so that it shows below them.
+    FindBox = Add<TWVEdit>(MainForm);
+    FindBox->Align = ui::TAlign::Top;
+    FindBox->Height = 24;
+    FindBox->Visible = false;
+    FindBox->FindBox = true;
+    FindBox->AccessibleName = "Find entries";
+    FindBox->Font = {"MS Sans Serif", 8};
+    FindBox->Color = ui::ColorWindow;
+    Link(FindBox->onChange, StringTable, &TWVStringTable::doFind);
+    Link(FindBox->onEscape, ListBox, &TWVWindow::doFocus);
+    Link(Commands->onEvent1, FindBox, &TWVEdit::doShowFind);
 }
 
 TClassMainForm_1E14480::~TClassMainForm_1E14480()
 {
-    FreeElements(); // StyleXP first, MainForm last
+    FreeElements(); // the find box first, MainForm last
     if (ClassMainForm_1E14480 == this)
         ClassMainForm_1E14480 = nullptr;
 }

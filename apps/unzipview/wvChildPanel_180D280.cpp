@@ -98,6 +98,7 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
     Link(ButtonLoad->onClick, ODialog, &TWVODialog::doExecute);
     Link(Edit->onChange, EditMulti, &TWVEditMulti::onEvent1, 0);
     Link(ODialog->onExecute, Edit, &TWVEdit::doText);
+    Link(Edit->onCommand, Edit, &TWVEdit::doText); // a recent archive from the box's menu
 
     Panel = Panel1;
 }

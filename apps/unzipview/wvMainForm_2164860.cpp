@@ -114,15 +114,6 @@ TClassMainForm_2164860::TClassMainForm_2164860()
         {"Alt+Return", "properties"},
     };
 
-    FindBox = Add<TWVEdit>(MainForm);
-    FindBox->Align = ui::TAlign::Top;
-    FindBox->Height = 24;
-    FindBox->Visible = false;
-    FindBox->FindBox = true;
-    FindBox->AccessibleName = "Find entries";
-    FindBox->Font = {"MS Sans Serif", 8};
-    FindBox->Color = ui::ColorWindow;
-
     Commands = Add<TWVCommandSwitch>();
     Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\nextract-all\r\nopen-archive\r\n"
                          "extract-selected\r\ntest\r\nproperties\r\n";
@@ -167,12 +158,9 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Link(StringTable->onSelectRows, ListBox, &TWVListBox::doSelectRows);
     Link(ListBox->onSelectRows, StringTable, &TWVStringTable::doSelectRows);
     Link(ListBox->onActivate, StringTable, &TWVStringTable::doOpenRow);
-    Link(FindBox->onChange, StringTable, &TWVStringTable::doFind);
-    Link(FindBox->onEscape, ListBox, &TWVWindow::doFocus);
     Link(MainForm->onCommand, Commands, &TWVCommandSwitch::doCommand);
     Link(ListBox->onCommand, Commands, &TWVCommandSwitch::doCommand);
     Link(StringTable->onCommand, Commands, &TWVCommandSwitch::doCommand);
-    Link(Commands->onEvent1, FindBox, &TWVEdit::doShowFind);
     Link(Commands->onEvent2, StringTable, &TWVStringTable::doFolders);
     Link(Commands->onEvent3, StringTable, &TWVStringTable::doUp);
     Link(Commands->onEvent4, StringTable, &TWVStringTable::doOpen);
@@ -198,11 +186,24 @@ TClassMainForm_2164860::TClassMainForm_2164860()
 
     ChildPanel_180D280->SetFactory(MakeMultiChild<TClassChildPanel_180D280>, this, MainForm);
     ChildPanel_180D330->SetFactory(MakeMultiChild<TClassChildPanel_180D330>, this, MainForm);
+
+    // The find box comes after the rows (a child panel's), so that it shows below them.
+    FindBox = Add<TWVEdit>(MainForm);
+    FindBox->Align = ui::TAlign::Top;
+    FindBox->Height = 24;
+    FindBox->Visible = false;
+    FindBox->FindBox = true;
+    FindBox->AccessibleName = "Find entries";
+    FindBox->Font = {"MS Sans Serif", 8};
+    FindBox->Color = ui::ColorWindow;
+    Link(FindBox->onChange, StringTable, &TWVStringTable::doFind);
+    Link(FindBox->onEscape, ListBox, &TWVWindow::doFocus);
+    Link(Commands->onEvent1, FindBox, &TWVEdit::doShowFind);
 }
 
 TClassMainForm_2164860::~TClassMainForm_2164860()
 {
-    FreeElements(); // StringTable first, MainForm last
+    FreeElements(); // the find box first, MainForm last
     if (ClassMainForm_2164860 == this)
         ClassMainForm_2164860 = nullptr;
 }
