@@ -128,6 +128,12 @@ void AddContextMenu(TNativeControl& control, const std::vector<TMenuItem>& items
         g_menu_append_item(model, entry);
         g_object_unref(entry);
     }
+    if (control.Kind == TControlKind::Edit) {
+        // a box has a menu of its own (cut, copy, paste): the items join it
+        gtk_entry_set_extra_menu(GTK_ENTRY(control.Inner), G_MENU_MODEL(model));
+        g_object_unref(model);
+        return;
+    }
     menu->Popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
     g_object_unref(model);
     gtk_widget_set_parent(menu->Popover, control.Outer);

@@ -303,6 +303,14 @@ TRect TGtkBackend::GetBounds(THandle control)
             width = control->Parent->Bounds.Width, height = control->Parent->Bounds.Height;
         return {0, height - StatusBarHeight, width, StatusBarHeight};
     }
+    if (control->Kind == TControlKind::MainWindow && gtk_widget_get_realized(control->Outer)) {
+        // the size the user gave it, which no SetBounds reported
+        int width = gtk_widget_get_width(control->Outer), height = gtk_widget_get_height(control->Outer);
+        if (width <= 0 || height <= 0)
+            gtk_window_get_default_size(GTK_WINDOW(control->Outer), &width, &height);
+        if (width > 0 && height > 0)
+            return {control->Bounds.Left, control->Bounds.Top, width, height};
+    }
     return control->Bounds;
 }
 

@@ -13,7 +13,7 @@ import zipfile
 import zlib
 
 from checks import check, wait_for, x_window, xdotool
-from e2e import SHOTS, Program, centre, find_control, screenshot, summary_counts, walk
+from e2e import SHOTS, Program, centre, find_control, screenshot, summary_counts, text_of, walk
 
 WORK = tempfile.mkdtemp(prefix="quillon-browse-")
 COLUMNS = ["Date/Time", "FileSize", "CompSize", "Ratio", "FileName"]
@@ -262,3 +262,50 @@ def test_browse_actions():
 
 def files(root):
     return [os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names]
+
+
+def window_size():
+    out = subprocess.run(["xdotool", "getwindowgeometry", x_window("Quillon v1.0")], capture_output=True,
+                         text=True).stdout
+    return tuple(int(v) for v in re.search(r"Geometry: (\d+)x(\d+)", out).groups())
+
+
+def test_settings():
+    archive = os.path.join(WORK, "remembered.zip")
+    make_browse_archive(archive)
+    config = os.path.join(WORK, "config")
+    env = {"XDG_CONFIG_HOME": config}
+    destination = os.path.join(WORK, "remembered out")
+
+    view = Program("unzipview", archive, env=env)
+    wait_for("the listing", lambda: summary_counts(view, len(ENTRIES)))
+    first = window_size()
+    xdotool("windowsize", "--sync", x_window("Quillon v1.0"), "1100", "560")
+    view.set_destination(destination)
+    check(view.close() == 0, "the first run ends")
+    saved = open(os.path.join(config, "quillon", "unzipview.conf")).read()
+    check("destination=" + destination in saved, "the settings file keeps the destination")
+
+    view = Program("unzipview", env=env)
+    check(window_size() == (1100, 560), "the window comes back at its size: %r (first %r)" % (window_size(), first))
+    box = view.entries()[1]
+    wait_for("the remembered destination", lambda: text_of(box) == destination)
+    check(True, "the destination box shows the last destination")
+    click(view.entries()[0], button="3")  # the path box's menu: the recent archives
+    time.sleep(1)
+    # the box's own menu (cut, copy, paste) with the archives below: a picture to look
+    # at, then a click on its last item, where the theme puts it (the box's menu is
+    # no accessible of its own)
+    subprocess.run(["import", "-window", "root", "-crop", "1100x560+0+0", os.path.join(SHOTS, "unzipview-recent.png")],
+                   check=True)
+    x, y = centre(view.entries()[0])
+    xdotool("mousemove", str(int(x) + 140), str(int(y) + 184), "click", "1")
+    wait_for("the recent archive listed", lambda: summary_counts(view, len(ENTRIES)))
+    check(True, "choosing it opens it")
+    check(view.close() == 0, "the second run ends")
+
+    # A damaged settings file: the first view, as if there were none.
+    open(os.path.join(config, "quillon", "unzipview.conf"), "wb").write(b"\x00\xff window.width=zz\n" * 1000)
+    view = Program("unzipview", env=env)
+    check(window_size() == first, "a damaged settings file gives the first view's size: %r" % (window_size(),))
+    check(view.close() == 0, "and the program runs and ends as usual")

@@ -135,8 +135,10 @@ def centre(acc):
 class Program:
     def __init__(self, name, *args, env=None):
         self.name = name
+        # settings of its own unless the test gives some: each start is a first start
+        fresh = {"XDG_CONFIG_HOME": tempfile.mkdtemp(prefix="config-", dir=WORK)}
         self.process = subprocess.Popen([os.path.join(BIN, name), *args], cwd=WORK,
-                                        env=dict(os.environ, **(env or {})))
+                                        env={**os.environ, **fresh, **(env or {})})
         self.app = wait_for(name + " on the accessibility bus", lambda: app_of(self.process))
         self.main = wait_for(name + "'s window", lambda: window(self.app, "Quillon v1.0"))
         wait_for(name + "'s X window", lambda: x_window("Quillon v1.0"))
@@ -696,7 +698,7 @@ def main():
     import browse  # the browsing tests use this module's helpers
 
     try:
-        tests = (test_browser, browse.test_browse, browse.test_browse_actions, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
+        tests = (test_browser, browse.test_browse, browse.test_browse_actions, browse.test_settings, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
                  test_password,
                  test_close_during_extraction, test_close_during_big_extraction, test_demo, test_info_box)
         only = os.environ.get("E2E_ONLY")  # a comma-separated choice of tests, while working on them
