@@ -5,6 +5,7 @@
 #   bench/gtk/run.sh [BUILD_DIR [ARCHIVE]]
 # Without ARCHIVE, two archives: bench_listing's 65,000 entries and a million empty
 # files (written here with Python's zipfile when missing, kept for the next run).
+# Then sorting by size and finding in the 65,000 entries (browse.py).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -33,3 +34,7 @@ fi
 for archive in "${archives[@]}"; do
     bash "$here/../../tools/gui-session.sh" "$here/measure.py" "$build" "$archive"
 done
+# Sorting and finding in the 65,000 entries.
+if [ $# -lt 2 ]; then
+    bash "$here/../../tools/gui-session.sh" "$here/browse.py" "$build" "$small" "0042"
+fi
