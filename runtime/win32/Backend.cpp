@@ -76,6 +76,7 @@ THandle TWin32Backend::CreateControl(const TControlDesc& desc, TControlEvents ev
     control->Kind = desc.Kind;
     control->Events = std::move(events);
     HWND parent = desc.Parent != nullptr ? desc.Parent->Hwnd : nullptr;
+    control->Label = CreateAccessibleLabel(desc, parent);
     HWND hwnd = nullptr;
     switch (desc.Kind) {
     case TControlKind::MainWindow:
@@ -110,6 +111,7 @@ THandle TWin32Backend::CreateControl(const TControlDesc& desc, TControlEvents ev
         MapControl(hwnd, control.get());
         if (desc.Kind != TControlKind::MainWindow && desc.Kind != TControlKind::Splitter)
             SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc.Font)), FALSE);
+        SetUpBrowsing(*control, desc);
     }
     control->Creating = false;
     return control.release();
@@ -124,6 +126,8 @@ void TWin32Backend::DestroyControl(THandle control)
     UnmapControl(control->Hwnd);
     if (IsWindow(control->Hwnd))
         DestroyWindow(control->Hwnd);
+    if (control->Label != nullptr && IsWindow(control->Label))
+        DestroyWindow(control->Label);
     delete control;
 }
 

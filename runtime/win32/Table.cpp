@@ -52,6 +52,26 @@ void SyncRowCount(TNativeControl& table)
     SendMessageW(table.Hwnd, LVM_SETITEMCOUNT, state.RowCount(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
+// The clicked column's header shows the arrow, up at its first click and turning at
+// each further one; the others lose theirs. The element sorts the rows itself.
+void ShowSortArrow(TNativeControl& table, int column)
+{
+    TTableState& state = *table.Table;
+    state.SortDescending = state.SortColumn == column && !state.SortDescending;
+    state.SortColumn = column;
+    HWND headers = reinterpret_cast<HWND>(SendMessageW(table.Hwnd, LVM_GETHEADER, 0, 0));
+    for (int c = 0; c < state.Columns; ++c) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        if (!SendMessageW(headers, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item)))
+            continue;
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (c == column)
+            item.fmt |= state.SortDescending ? HDF_SORTDOWN : HDF_SORTUP;
+        SendMessageW(headers, HDM_SETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+    }
+}
+
 LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     auto& table = *reinterpret_cast<TNativeControl*>(data);
@@ -107,8 +127,9 @@ HWND CreateTable(TNativeControl& control, const TControlDesc& desc, HWND parent)
     control.Table = std::make_unique<TTableState>();
     control.Table->RowEditing = desc.RowEditing;
     const TRect& b = desc.Bounds;
-    const DWORD style =
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+    // LVS_NOSORTHEADER: a header that reports nothing is no button either.
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
+                        (desc.MultiSelect ? 0 : LVS_SINGLESEL) | (desc.HeaderClicks ? 0 : LVS_NOSORTHEADER);
     HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, b.Left, b.Top, b.Width, b.Height, parent,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_FLATSB | LVS_EX_INFOTIP | LVS_EX_DOUBLEBUFFER;
@@ -186,10 +207,26 @@ LRESULT OnTableNotify(TNativeControl& table, NMHDR* header)
         return 0;
     }
     case NM_DBLCLK:
-    case NM_RETURN:
-        if (state.RowEditing)
+    case NM_RETURN: {
+        if (state.RowEditing) {
             BeginRowEdit(table);
+            return 0;
+        }
+        // a double-click names its row (none: below the last); Enter means the focused one
+        const int32_t row =
+            header->code == NM_DBLCLK ? reinterpret_cast<NMITEMACTIVATE*>(header)->iItem : ActiveRow(table);
+        if (row >= 0 && static_cast<size_t>(row) < state.RowCount())
+            table.Events.Activate(row);
         return 0;
+    }
+    case LVN_COLUMNCLICK: {
+        const int column = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
+        if (column < 0 || column >= state.Columns)
+            return 0;
+        ShowSortArrow(table, column);
+        table.Events.ColumnClick(column);
+        return 0;
+    }
     case LVN_BEGINSCROLL:
         EndRowEdit(table, true);
         return 0;

@@ -21,6 +21,8 @@ struct TTableState {
     void SetCells(size_t row, std::vector<std::string> cells);
     int Columns = 0;
     bool RowEditing = false;
+    int SortColumn = -1; // the header that shows the arrow; -1: none
+    bool SortDescending = false;
     bool SyncPending = false; // the count update's timer runs
     // Row editing: the row and one edit box per column while editors are open.
     int EditedRow = -1;
