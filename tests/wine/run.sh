@@ -132,7 +132,7 @@ for writer in 7z-deflate64:9 7z-bzip2:12 7z-lzma:14 7z-ppmd:98 python-bzip2:12 p
 done
 
 echo "== backend checks"
-timeout 300 "$WINE" "$bin/backend_check.exe"
+run_wine "$bin/backend_check.exe" "$(winpath "$work")"
 source tests/wine/encryption.sh
 echo "== DOS dates: the element beside CoDosDateTimeToFileTime + FileTimeToSystemTime"
 timeout 300 "$WINE" "$bin/dos_date_check.exe" | grep -v '^ok'
