@@ -18,6 +18,12 @@ class TTableView {
 public:
     // The name of a row is its cell `nameColumn`; '/' parts it into folders.
     TTableView(char delimiter, size_t nameColumn) : Delimiter(delimiter), NameColumn(nameColumn) {}
+    // The same for the rows that SetRows gives next.
+    void SetColumns(char delimiter, size_t nameColumn)
+    {
+        Delimiter = delimiter;
+        NameColumn = nameColumn;
+    }
 
     // New rows (another listing): back to the top folder; the sort and the find stay.
     void SetRows(TRows rows);
@@ -57,8 +63,8 @@ public:
     std::string Summary() const;
 
 private:
-    const char Delimiter;
-    const size_t NameColumn;
+    char Delimiter;
+    size_t NameColumn;
     TRows All;
     std::vector<uint32_t> Order; // every row in the sort's order; empty: as listed
     std::optional<size_t> Sorted;

@@ -193,7 +193,8 @@ public:
     virtual TTimerId StartTimer(int intervalMs, std::function<void()> tick) = 0;
     virtual void StopTimer(TTimerId timer) = 0;
 
-    // Modal dialogs: true and the chosen path when the user confirms.
+    // Modal dialogs: true and the chosen path when the user confirms. The folder
+    // dialog starts in the folder that `path` names, when it names one.
     virtual bool OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path) = 0;
     virtual bool BrowseFolderDialog(THandle owner, std::string_view title, std::string& path) = 0;
     // Not called MessageBox: <windows.h> makes that name a macro.

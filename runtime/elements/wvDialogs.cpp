@@ -27,11 +27,21 @@ void TWVODialog::doExecute(core::TData&, uint16_t)
         onExecute.SendText(path);
 }
 
-void TWVBrowse::doBrowse(core::TData&, uint16_t)
+void TWVBrowse::doBrowse(core::TData& value, uint16_t)
 {
-    std::string path;
-    if (UseBackend().BrowseFolderDialog(OwnerHandle(Owner), Title, path))
+    core::TData none;
+    std::string path = StartDir.Read(none);
+    if (UseBackend().BrowseFolderDialog(OwnerHandle(Owner), Title, path)) {
         onBrowse.SendText(path);
-    else
+        onConfirm.Send(value);
+    } else {
         onCancel.Send();
+    }
+}
+
+void TWVMessage::doShow(core::TData& value, uint16_t)
+{
+    const std::string text = value.ToText();
+    if (!text.empty())
+        UseBackend().ShowMessageBox(OwnerHandle(Owner), Caption, text);
 }

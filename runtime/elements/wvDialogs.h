@@ -1,6 +1,8 @@
 // ODialog (open-file dialog) and Browse (folder dialog): modal dialogs owned by
 // the main window. On confirmation they send the chosen full path; on cancel
-// ODialog sends nothing and Browse sends onCancel.
+// ODialog sends nothing and Browse sends onCancel. Browse then sends its request's
+// value on onConfirm, so that what asked for a folder goes on with it; a message
+// box element shows a text with an OK button.
 #pragma once
 #include "core/Points.h"
 #include "elements/wvWindow.h"
@@ -30,13 +32,31 @@ class TWVBrowse : public core::TElement {
 public:
     // Settings
     std::string Title;
+    // The folder the dialog starts in, pulled when it opens (empty: the system's choice).
+    core::TTextInput StartDir;
 
     explicit TWVBrowse(TWVWindow* owner = nullptr) : Owner(owner) {}
 
     // Points
     core::TEvent onBrowse;
     core::TEvent onCancel;
+    core::TEvent onConfirm;
     void doBrowse(core::TData& value, uint16_t index);
+
+private:
+    TWVWindow* Owner;
+};
+
+class TWVMessage : public core::TElement {
+public:
+    // Settings
+    std::string Caption;
+
+    explicit TWVMessage(TWVWindow* owner = nullptr) : Owner(owner) {}
+
+    // Points
+    // Shows the value's text in a modal message box; nothing for an empty text.
+    void doShow(core::TData& value, uint16_t index);
 
 private:
     TWVWindow* Owner;

@@ -18,6 +18,7 @@ ui::TControlDesc TWVEdit::Desc() const
     desc.Kind = ui::TControlKind::Edit;
     desc.Text = Text;
     desc.ReadOnly = ReadOnly == 0;
+    desc.FindBox = FindBox;
     return desc;
 }
 
@@ -25,6 +26,7 @@ ui::TControlEvents TWVEdit::Events()
 {
     ui::TControlEvents events;
     events.Change = [this] { Changed(); };
+    events.Escape = [this] { onEscape.SendInt(1); };
     return events;
 }
 

@@ -12,11 +12,13 @@ public:
     // Settings
     std::string Text;
     uint8_t ReadOnly = 1; // 0: read-only (the user cannot type); 1: editable
+    bool FindBox = false; // a find box: Escape in it sends onEscape
 
     explicit TWVEdit(TWVWindow* parent) : TWVWindow(parent) {}
 
     // Points
     core::TEvent onChange;
+    core::TEvent onEscape; // Escape pressed in a find box
     // Sets the box's text to the value's text (the caret's start stays where it was).
     void doText(core::TData& value, uint16_t index);
 

@@ -20,6 +20,29 @@ void TWVListBox::doAdd(core::TData& value, uint16_t)
     Show();
 }
 
+void TWVListBox::doPicked(core::TData&, uint16_t)
+{
+    if (!Realized())
+        return;
+    std::string names;
+    for (const int32_t item : UseBackend().GetSelection(Handle()))
+        if (item >= 0 && item < Count()) {
+            names += Items->Row(static_cast<uint32_t>(item));
+            names += "\r\n";
+        }
+    if (!names.empty())
+        onPicked.SendText(names);
+}
+
+void TWVListBox::doActivate(core::TData&, uint16_t)
+{
+    if (!Realized())
+        return;
+    const std::vector<int32_t> picked = UseBackend().GetSelection(Handle());
+    if (!picked.empty() && picked.front() < Count())
+        onActivate.SendInt(picked.front());
+}
+
 void TWVListBox::doClear(core::TData&, uint16_t)
 {
     Items = std::make_shared<core::TTextRows>(std::string());
@@ -31,6 +54,7 @@ ui::TControlDesc TWVListBox::Desc() const
 {
     ui::TControlDesc desc;
     desc.Kind = ui::TControlKind::ListBox;
+    desc.MultiSelect = MultiSelect;
     return desc;
 }
 
@@ -38,6 +62,10 @@ ui::TControlEvents TWVListBox::Events()
 {
     ui::TControlEvents events;
     events.Select = [this](int32_t item) { Selected(item); };
+    events.Activate = [this](int32_t item) {
+        if (!Creating() && item >= 0 && item < Count())
+            onActivate.SendInt(item);
+    };
     return events;
 }
 

@@ -13,11 +13,20 @@ class TWVListBox : public TWVWindow {
 public:
     // Settings
     uint8_t DataType = 0;
+    bool MultiSelect = false; // several items may be picked (Ctrl, Shift)
 
     explicit TWVListBox(TWVWindow* parent) : TWVWindow(parent) {}
 
     // Points
     core::TEvent onClick;
+    // An item double-clicked or Enter pressed on it: its index.
+    core::TEvent onActivate;
+    // The picked items' texts, one per line (CR LF), on onPicked; nothing when none
+    // is picked.
+    core::TEvent onPicked;
+    void doPicked(core::TData& value, uint16_t index);
+    // The picked item's index (the first one's), on onActivate; nothing when none is.
+    void doActivate(core::TData& value, uint16_t index);
     // Takes the rows of the value, or its text over (the receiver's right): no copy
     // of megabytes either way.
     void doText(core::TData& value, uint16_t index);

@@ -15,18 +15,30 @@ void TWVStatusBar::doText2(core::TData& value, uint16_t)
     Show(lines.Count() > 0 ? lines[0] : std::string());
 }
 
+void TWVStatusBar::doNote(core::TData& value, uint16_t)
+{
+    Note = value.ToText();
+    if (Realized())
+        UseBackend().SetText(Handle(), Shown());
+}
+
+std::string TWVStatusBar::Shown() const
+{
+    return Note.empty() ? Text : Note + "   |   " + Text;
+}
+
 void TWVStatusBar::Show(std::string text)
 {
     Text = std::move(text);
     if (Realized())
-        UseBackend().SetText(Handle(), Text);
+        UseBackend().SetText(Handle(), Shown());
 }
 
 ui::TControlDesc TWVStatusBar::Desc() const
 {
     ui::TControlDesc desc;
     desc.Kind = ui::TControlKind::StatusBar;
-    desc.Text = Text;
+    desc.Text = Shown();
     desc.SizeGrip = SizeGrip;
     return desc;
 }

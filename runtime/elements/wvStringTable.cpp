@@ -45,10 +45,108 @@ std::vector<std::string> SplitCells(std::string_view text, char delimiter)
 
 void TWVStringTable::doText(core::TData& value, uint16_t)
 {
-    Shared = core::TakeRows(value);
     Added.clear();
+    if (!Browsing()) {
+        Shared = core::TakeRows(value);
+        if (Realized())
+            UseBackend().SetTableRows(Handle(), Shared, StrDelimiter);
+        return;
+    }
+    Viewed.SetColumns(StrDelimiter, static_cast<size_t>(NameColumn));
+    Viewed.SetRows(core::TakeRows(value));
+    ShowView();
+}
+
+void TWVStringTable::ShowView()
+{
+    Shared = Viewed.Shown();
     if (Realized())
         UseBackend().SetTableRows(Handle(), Shared, StrDelimiter);
+    if (Shared)
+        onNames.Send(core::TData::FromRows(
+            std::make_shared<core::TColumnRows>(Shared, static_cast<size_t>(NameColumn), StrDelimiter)));
+    onViewStatus.SendText(Viewed.Summary());
+}
+
+void TWVStringTable::doSort(core::TData& value, uint16_t)
+{
+    const int64_t column = value.ToInt();
+    if (!Browsing() || column < 0 || column >= static_cast<int64_t>(ParseColumns(Columns).size()))
+        return;
+    Viewed.SortBy(static_cast<size_t>(column));
+    ShowView();
+}
+
+void TWVStringTable::doFind(core::TData& value, uint16_t)
+{
+    if (!Browsing())
+        return;
+    const std::string text = value.ToText();
+    if (text == Viewed.Find())
+        return;
+    Viewed.SetFind(text);
+    ShowView();
+}
+
+void TWVStringTable::doFolders(core::TData& value, uint16_t)
+{
+    if (!Browsing())
+        return;
+    const int64_t mode = value.ToInt();
+    Viewed.SetFolders(mode == 0 || mode == 1 ? mode == 1 : !Viewed.Folders());
+    ShowView();
+}
+
+void TWVStringTable::doUp(core::TData&, uint16_t)
+{
+    if (Browsing() && Viewed.Up())
+        ShowView();
+}
+
+void TWVStringTable::doOpenRow(core::TData& value, uint16_t)
+{
+    const int64_t row = value.ToInt();
+    if (row >= 0 && row <= INT32_MAX)
+        Open(static_cast<int32_t>(row));
+}
+
+void TWVStringTable::doOpen(core::TData&, uint16_t)
+{
+    if (!Realized())
+        return;
+    const std::vector<int32_t> picked = UseBackend().GetSelection(Handle());
+    if (!picked.empty())
+        Open(picked.front());
+}
+
+void TWVStringTable::Open(int32_t row)
+{
+    if (!Browsing() || !Shared || row < 0 || static_cast<uint32_t>(row) >= Shared->Count())
+        return;
+    if (Viewed.Open(static_cast<uint32_t>(row))) {
+        ShowView();
+        return;
+    }
+    if (Viewed.ListingRow(static_cast<uint32_t>(row)))
+        onActivate.SendText(Viewed.Name(static_cast<uint32_t>(row)));
+}
+
+void TWVStringTable::doPicked(core::TData&, uint16_t)
+{
+    if (!Realized() || !Browsing() || !Shared)
+        return;
+    std::string names;
+    for (const int32_t row : UseBackend().GetSelection(Handle())) {
+        if (row < 0 || static_cast<uint32_t>(row) >= Shared->Count())
+            continue;
+        const std::string_view name = Viewed.Name(static_cast<uint32_t>(row));
+        if (!Viewed.ListingRow(static_cast<uint32_t>(row)) && name == "..")
+            continue; // the way up picks nothing
+        names += name;
+        names += "\r\n";
+    }
+    if (!names.empty())
+        onPicked.SendText(names);
 }
 
 void TWVStringTable::doAdd(core::TData& value, uint16_t)
@@ -61,6 +159,8 @@ void TWVStringTable::doAdd(core::TData& value, uint16_t)
 
 void TWVStringTable::doClear(core::TData&, uint16_t)
 {
+    if (Browsing())
+        Viewed.SetRows(nullptr);
     Shared.reset();
     Added.clear();
     if (Realized())
@@ -86,7 +186,25 @@ ui::TControlDesc TWVStringTable::Desc() const
     ui::TControlDesc desc;
     desc.Kind = ui::TControlKind::StringTable;
     desc.RowEditing = RowEditing;
+    desc.MultiSelect = MultiSelect;
+    desc.HeaderClicks = Browsing();
     return desc;
+}
+
+ui::TControlEvents TWVStringTable::Events()
+{
+    ui::TControlEvents events;
+    events.ColumnClick = [this](int column) {
+        if (Creating())
+            return;
+        core::TData value = core::TData::FromInt(column);
+        doSort(value, 0);
+    };
+    events.Activate = [this](int32_t row) {
+        if (!Creating())
+            Open(row);
+    };
+    return events;
 }
 
 void TWVStringTable::AfterRealize()

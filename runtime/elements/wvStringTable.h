@@ -3,8 +3,14 @@
 // or the lines of a text), each row's cells the pieces between StrDelimiter
 // characters; doAdd appends one such row; doClear deletes the rows and keeps the
 // columns. Rows taken by doText are shared with the window, never copied per row.
+// With NameColumn set, the table browses a listing: a header click sorts by that
+// column (again: the other way), doFind narrows the rows to the names that a text
+// or pattern picks, doFolders switches to one folder's rows at a time; onNames then
+// sends the shown rows' names (for a list that follows the table) and onViewStatus
+// says what is shown ("12 of 65 000 entries"; empty when everything is).
 #pragma once
 #include "core/Rows.h"
+#include "core/TableView.h"
 #include "elements/wvWindow.h"
 
 #include <string>
@@ -29,6 +35,8 @@ public:
     std::string Columns;
     char StrDelimiter = '\t';
     bool RowEditing = false; // the user may edit the shown cells of a row in place
+    int NameColumn = -1;     // the column of the names; -1: no browsing
+    bool MultiSelect = false;
 
     explicit TWVStringTable(TWVWindow* parent) : TWVWindow(parent) {}
 
@@ -36,16 +44,41 @@ public:
     void doText(core::TData& value, uint16_t index);
     void doAdd(core::TData& value, uint16_t index);
     void doClear(core::TData& value, uint16_t index);
+    // Browsing (with NameColumn set): sort by the value's column (again: reversed);
+    // find the value's text; the folder view on (1), off (0) or switched (other);
+    // up one folder; open the value's shown row (a folder: into it; "..": up; an
+    // entry: onActivate with its name); onPicked with the names of the picked rows.
+    void doSort(core::TData& value, uint16_t index);
+    void doFind(core::TData& value, uint16_t index);
+    void doFolders(core::TData& value, uint16_t index);
+    void doUp(core::TData& value, uint16_t index);
+    void doOpenRow(core::TData& value, uint16_t index);
+    void doPicked(core::TData& value, uint16_t index);
+    // The same for the picked row (the first one picked).
+    void doOpen(core::TData& value, uint16_t index);
 
-    // The rows of doText, then those of doAdd.
+    core::TEvent onNames;      // the names of the shown rows, as shared rows
+    core::TEvent onViewStatus; // what the view shows, or empty
+    core::TEvent onActivate;   // the name of an entry opened
+    core::TEvent onPicked;     // the names of the picked rows (a folder's end in '/'), one per line
+
+    const core::TTableView& View() const { return Viewed; }
+    // The rows shown (of doText, through the view), then those of doAdd.
     int32_t RowCount() const;
     std::vector<std::string> Row(int32_t k) const;
 
 protected:
     ui::TControlDesc Desc() const override;
+    ui::TControlEvents Events() override;
     void AfterRealize() override;
 
 private:
-    core::TRows Shared;                          // doText's rows; null when none
+    core::TRows Shared;                          // the rows shown of doText's; null when none
     std::vector<std::vector<std::string>> Added; // doAdd's rows, after them
+    core::TTableView Viewed{'\t', 0};
+
+    bool Browsing() const { return NameColumn >= 0; }
+    // Shows the view's rows and tells the followers.
+    void ShowView();
+    void Open(int32_t row);
 };

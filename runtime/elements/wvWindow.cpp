@@ -58,7 +58,15 @@ void TWVWindow::Realize()
     desc.Bounds = {Left, Top, Width, Height};
     desc.Font = Font;
     desc.Color = Color;
-    Control = backend.CreateControl(desc, Events());
+    desc.Menu = Menu;
+    desc.Shortcuts = Shortcuts;
+    desc.AccessibleName = AccessibleName;
+    ui::TControlEvents events = Events();
+    events.Command = [this](const std::string& command) {
+        if (!CreatingNow)
+            onCommand.SendText(command);
+    };
+    Control = backend.CreateControl(desc, std::move(events));
     if (HasSplitter()) {
         // Child, gap and splitter together fill the size the settings give.
         const int parentMargin = Parent != nullptr ? Parent->Margin : 0;
@@ -98,6 +106,12 @@ void TWVWindow::doVisible(core::TData& value, uint16_t)
     Parent->Relayout();
     if (visible)
         ShowControl(true);
+}
+
+void TWVWindow::doFocus(core::TData&, uint16_t)
+{
+    if (Realized() && Visible)
+        UseBackend().SetFocus(Control);
 }
 
 void TWVWindow::ShowControl(bool visible)

@@ -9,6 +9,7 @@
 #include "elements/Backend.h"
 #include "elements/Layout.h"
 
+#include <string>
 #include <vector>
 
 class TWVWindow : public core::TElement {
@@ -26,6 +27,9 @@ public:
     // False: the control is made hidden. A hidden child takes no room in its
     // parent's layout. Ignored for the main window, which its start step shows.
     bool Visible = true;
+    std::vector<ui::TMenuItem> Menu;      // the context menu (a list, table or edit); empty: the system's
+    std::vector<ui::TShortcut> Shortcuts; // keys that send onCommand: a main window's anywhere in it
+    std::string AccessibleName;           // what a screen reader calls the control; empty: its caption
 
     explicit TWVWindow(TWVWindow* parent);
     ~TWVWindow() override;
@@ -44,6 +48,10 @@ public:
     // when it is; the parent lays its children out again, so the others close the
     // gap or make room. No effect on the main window.
     void doVisible(core::TData& value, uint16_t index);
+    // Moves the keyboard focus to the control.
+    void doFocus(core::TData& value, uint16_t index);
+    // A menu item chosen or a shortcut key pressed: the command's text.
+    core::TEvent onCommand;
 
 protected:
     // How the control is made; Bounds, Parent, Font and Color are filled in by the base.

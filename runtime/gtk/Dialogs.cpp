@@ -122,6 +122,11 @@ bool TGtkBackend::BrowseFolderDialog(THandle owner, std::string_view title, std:
     GtkWidget* dialog = gtk_file_chooser_dialog_new(gtk::ToUtf8(title).c_str(), OwnerWindow(owner),
                                                     GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    if (!path.empty()) {
+        GFile* start = g_file_new_for_path(path.c_str());
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start, nullptr);
+        g_object_unref(start);
+    }
     const bool accepted = RunDialog(dialog) == GTK_RESPONSE_ACCEPT;
     std::string chosen = accepted ? ChosenPath(GTK_FILE_CHOOSER(dialog)) : std::string();
     EndDialog(dialog);
@@ -146,6 +151,21 @@ void TGtkBackend::ShowMessageBoxUtf8(THandle owner, std::string_view caption, st
     gtk_window_set_title(GTK_WINDOW(dialog), gtk::ToUtf8(caption).c_str());
     RunDialog(dialog);
     EndDialog(dialog);
+}
+
+int TGtkBackend::AskDialog(THandle owner, std::string_view caption, std::string_view text,
+                           const std::vector<std::string>& answers)
+{
+    GtkWidget* dialog = gtk_message_dialog_new(OwnerWindow(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                               GTK_BUTTONS_NONE, "%s", gtk::ToUtf8(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), gtk::ToUtf8(caption).c_str());
+    for (size_t k = 0; k < answers.size(); ++k)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), gtk::ToUtf8(answers[k]).c_str(), static_cast<int>(k));
+    if (!answers.empty())
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    const int response = RunDialog(dialog);
+    EndDialog(dialog);
+    return response >= 0 && static_cast<size_t>(response) < answers.size() ? response : -1;
 }
 
 } // namespace ui

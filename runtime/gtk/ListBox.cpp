@@ -23,27 +23,7 @@ void BindLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), ToUtf8Path(list->Rows->Cell(row, 0)).c_str());
 }
 
-void SelectionMoved(GtkSingleSelection* selection, GParamSpec*, gpointer data)
-{
-    auto* list = static_cast<TNativeControl*>(data);
-    const guint selected = gtk_single_selection_get_selected(selection);
-    if (list->Creating || list->Refilling || selected == GTK_INVALID_LIST_POSITION)
-        return;
-    list->Events.Select(static_cast<int32_t>(selected));
-}
-
 } // namespace
-
-// The selection over a row model; the list box and the table share it.
-GtkSingleSelection* NewRowSelection(TNativeControl& control)
-{
-    control.Rows = std::make_unique<TRowModel>();
-    GtkSingleSelection* selection = gtk_single_selection_new(G_LIST_MODEL(g_object_ref(control.Rows->Model())));
-    gtk_single_selection_set_autoselect(selection, FALSE);
-    gtk_single_selection_set_can_unselect(selection, TRUE);
-    control.Selection = selection;
-    return selection;
-}
 
 GtkWidget* NewScroller(GtkWidget* child)
 {
@@ -56,14 +36,13 @@ GtkWidget* NewScroller(GtkWidget* child)
     return scroller;
 }
 
-void MakeListBox(TNativeControl& control, const TControlDesc&)
+void MakeListBox(TNativeControl& control, const TControlDesc& desc)
 {
-    GtkSingleSelection* selection = NewRowSelection(control);
+    GtkSelectionModel* selection = NewRowSelection(control, desc);
     GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
     g_signal_connect(factory, "setup", G_CALLBACK(SetupLabel), nullptr);
     g_signal_connect(factory, "bind", G_CALLBACK(BindLabel), &control);
-    GtkWidget* view = gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory);
-    g_signal_connect(selection, "notify::selected", G_CALLBACK(SelectionMoved), &control);
+    GtkWidget* view = gtk_list_view_new(selection, factory);
     control.Inner = view;
     control.Outer = NewScroller(view);
 }
@@ -71,7 +50,7 @@ void MakeListBox(TNativeControl& control, const TControlDesc&)
 void ListSetRows(TNativeControl& list, core::TRows rows)
 {
     list.Refilling = true; // clearing the selection is no move of the user's
-    gtk_single_selection_set_selected(list.Selection, GTK_INVALID_LIST_POSITION);
+    ClearSelection(list);
     list.Rows->SetRows(std::move(rows), false, '\t');
     list.Refilling = false;
 }

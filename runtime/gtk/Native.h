@@ -32,9 +32,11 @@ struct TNativeControl {
 
     // List box and table.
     std::unique_ptr<gtk::TRowModel> Rows;
-    GtkSingleSelection* Selection = nullptr;
+    GtkSelectionModel* Selection = nullptr; // one row, or several with MultiSelect
     bool Refilling = false;
     std::unique_ptr<gtk::TTableEdit> Edit; // table rows edited in place
+    bool HeaderClicks = false;             // table: a header click reports ColumnClick
+    int SortProbe = -1;                    // table: the column whose sorter answered last
     // Progress bar.
     int32_t Max = 100;
     int32_t Position = 0;
@@ -76,6 +78,13 @@ void MakeMemo(TNativeControl& control, const TControlDesc& desc);
 void MakeListBox(TNativeControl& control, const TControlDesc& desc);
 void MakeStringTable(TNativeControl& control, const TControlDesc& desc);
 void MakeProgressBar(TNativeControl& control, const TControlDesc& desc);
+// Browsing (Browse.cpp): the selection over a row model (one row, or several),
+// double-click and Enter, header clicks, the context menu, shortcut keys, a find
+// box's Escape and the accessible name; each where the description asks for it.
+GtkSelectionModel* NewRowSelection(TNativeControl& control, const TControlDesc& desc);
+void ClearSelection(TNativeControl& control);
+void ConnectBrowsing(TNativeControl& control, const TControlDesc& desc);
+void AddHeaderSorter(TNativeControl& table, GtkColumnViewColumn* column, guint index);
 // Main window (WindowInput.cpp): dropped files and Escape; the cancel call before the window goes.
 void ConnectWindowInput(TNativeControl& window);
 void CancelWindowInput(TNativeControl& window);

@@ -7,7 +7,6 @@
 
 namespace ui::gtk {
 
-GtkSingleSelection* NewRowSelection(TNativeControl& control);
 GtkWidget* NewScroller(GtkWidget* child);
 
 struct TTableEdit {
@@ -235,8 +234,8 @@ void MakeStringTable(TNativeControl& control, const TControlDesc& desc)
 {
     control.Edit = std::make_unique<TTableEdit>();
     control.Edit->Enabled = desc.RowEditing;
-    GtkSingleSelection* selection = NewRowSelection(control);
-    GtkWidget* view = gtk_column_view_new(GTK_SELECTION_MODEL(selection));
+    GtkSelectionModel* selection = NewRowSelection(control, desc);
+    GtkWidget* view = gtk_column_view_new(selection);
     gtk_column_view_set_show_row_separators(GTK_COLUMN_VIEW(view), FALSE);
     gtk_column_view_set_show_column_separators(GTK_COLUMN_VIEW(view), TRUE);
     gtk_column_view_set_reorderable(GTK_COLUMN_VIEW(view), FALSE);
@@ -275,6 +274,7 @@ void TableAddColumn(TNativeControl& table, std::string_view name, int width)
     GtkColumnViewColumn* viewColumn = gtk_column_view_column_new(ToUtf8(name).c_str(), factory);
     gtk_column_view_column_set_fixed_width(viewColumn, static_cast<int>(width * ColumnScale(table.Inner) + 0.5));
     gtk_column_view_column_set_resizable(viewColumn, TRUE);
+    AddHeaderSorter(table, viewColumn, static_cast<guint>(column->Index));
     gtk_column_view_append_column(GTK_COLUMN_VIEW(table.Inner), viewColumn);
     g_object_unref(viewColumn);
 }
@@ -282,7 +282,7 @@ void TableAddColumn(TNativeControl& table, std::string_view name, int width)
 void TableSetRows(TNativeControl& table, core::TRows rows, char delimiter)
 {
     EndEdit(table, false);
-    gtk_single_selection_set_selected(table.Selection, GTK_INVALID_LIST_POSITION);
+    ClearSelection(table);
     table.Rows->SetRows(std::move(rows), true, delimiter);
 }
 
@@ -295,7 +295,7 @@ void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells)
 void TableClearRows(TNativeControl& table)
 {
     EndEdit(table, false);
-    gtk_single_selection_set_selected(table.Selection, GTK_INVALID_LIST_POSITION);
+    ClearSelection(table);
     table.Rows->Clear();
 }
 

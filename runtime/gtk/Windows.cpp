@@ -249,6 +249,7 @@ THandle TGtkBackend::CreateControl(const TControlDesc& desc, TControlEvents even
     }
     if (desc.Kind != TControlKind::MainWindow)
         gtk::StyleControl(control->Outer, desc);
+    gtk::ConnectBrowsing(*control, desc);
     g_object_ref_sink(control->Outer); // the record holds the control until DestroyControl
     if (GtkWidget* canvas = CanvasOf(desc.Parent)) {
         if (desc.Kind == TControlKind::StatusBar) {

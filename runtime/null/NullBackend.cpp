@@ -409,6 +409,7 @@ bool TNullBackend::BrowseFolderDialog(THandle owner, std::string_view title, std
 {
     OnWindowThread("BrowseFolderDialog");
     LastFolderTitle = title;
+    LastFolderStart = path;
     Log("BrowseFolderDialog " + Name(owner));
     if (FolderAnswers.empty())
         return false;

@@ -47,6 +47,7 @@ public:
     // What the last open dialog was given.
     TOpenDialogDesc LastOpenDesc;
     std::string LastFolderTitle;
+    std::string LastFolderStart; // the folder the last folder dialog started in
     std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text
     // What the user does in the next password dialogs, one list of steps per dialog,
     // which ends at Ok or Cancel (or Cancel when the steps run out; no list: Cancel).
