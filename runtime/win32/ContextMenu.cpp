@@ -1,7 +1,8 @@
 // The context menu of a list, table or edit box made with Menu items: a right-click,
 // Shift+F10 or the menu key opens it; the item chosen sends its Command. A
 // right-click on a row that is not picked picks it alone first, as Explorer does.
-// The same subclass reports Enter in a list box as Activate.
+// The same subclass reports Enter in a list box as Activate, and picks every row
+// of a list or table that picks several on Ctrl+A (neither control does by itself).
 #include "win32/Table.h"
 
 #include <algorithm>
@@ -62,6 +63,22 @@ POINT KeyboardMenuPoint(const TNativeControl& control)
     return at;
 }
 
+void PickAllRows(TNativeControl& control)
+{
+    if (control.Kind == TControlKind::StringTable) {
+        LVITEMW item{};
+        item.stateMask = LVIS_SELECTED;
+        item.state = LVIS_SELECTED;
+        SendMessageW(control.Hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+        return;
+    }
+    const auto count = SendMessageW(control.Hwnd, LB_GETCOUNT, 0, 0);
+    if (count <= 0)
+        return;
+    SendMessageW(control.Hwnd, LB_SELITEMRANGEEX, 0, count - 1);
+    control.Events.Select(0); // as a pick by the user reports it: the first row
+}
+
 LRESULT CALLBACK BrowseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     auto& control = *reinterpret_cast<TNativeControl*>(data);
@@ -78,6 +95,14 @@ LRESULT CALLBACK BrowseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                 control.Events.Activate(row);
             return 0;
         }
+        if (wParam == 'A' && control.MultiSelect && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+            PickAllRows(control);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == 1 && control.MultiSelect) // Ctrl+A's character: the list would search for it
+            return 0;
         break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, BrowseProc, 0);

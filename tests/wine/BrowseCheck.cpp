@@ -294,6 +294,17 @@ void CheckPicking(ui::THandle main)
     Check(Backend->GetSelection(list) == std::vector<int32_t>{2, 5} && !heard.Selected.empty() &&
               heard.Selected.back() == 2,
           "Ctrl+click adds a row to a list box's pick; Select reports the first");
+    for (ui::TControlKind kind : {ui::TControlKind::ListBox, ui::TControlKind::StringTable}) {
+        THeard all;
+        ui::THandle control = Make(kind, main, all, [](ui::TControlDesc& d) { d.MultiSelect = true; });
+        Fill(control, 10);
+        Backend->SetFocus(control);
+        Press(Hwnd(control), 'A', true);
+        Check(Backend->GetSelection(control).size() == 10, kind == ui::TControlKind::ListBox
+                                                               ? "Ctrl+A picks every row of a list box"
+                                                               : "Ctrl+A picks every row of a table");
+        Backend->DestroyControl(control);
+    }
     // A refill in chunks picks its last rows once they are in.
     std::vector<std::string> many(20000, "entry");
     Backend->SetListItems(list, many);
