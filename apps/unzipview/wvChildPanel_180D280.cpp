@@ -20,7 +20,7 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
 
     EditMulti = Add<TWVEditMulti>();
     EditMulti->EventCount = 3;
-    EditMulti->WorkCount = 5;
+    EditMulti->WorkCount = 6;
     EditMulti->VarCount = 1;
 
     ButtonUnZipAll = Add<TWVButton>(Panel1);
@@ -52,6 +52,7 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
     Edit->Color = ui::ColorWindow;
     Edit->Font = {"MS Sans Serif", 8};
     Edit->ModeSp = 0;
+    Edit->AccessibleName = "Archive path";
 
     ODialog = Add<TWVODialog>(parentWindow);
     ODialog->Filter =
@@ -90,6 +91,7 @@ TClassChildPanel_180D280::TClassChildPanel_180D280(TWVMultiElement* host, core::
     Link(EditMulti->doWork3, ProgressBar, &TWVProgressBar::doStateMarquee);
     Link(EditMulti->doWork4, ButtonCancel, &TWVWindow::doVisible);
     Link(EditMulti->doWork5, Edit, &TWVEdit::doText);
+    Link(EditMulti->doWork6, ODialog, &TWVODialog::doExecute);
     Link(ButtonCancel->onClick, EditMulti, &TWVEditMulti::onEvent3, 2);
     LinkData(EditMulti->Var1, Edit, &TWVEdit::Text);
     Link(ButtonUnZipAll->onClick, EditMulti, &TWVEditMulti::onEvent2, 1);

@@ -19,7 +19,7 @@ TClassChildPanel_180D330::TClassChildPanel_180D330(TWVMultiElement* host, core::
 
     EditMulti = Add<TWVEditMulti>();
     EditMulti->EventCount = 0;
-    EditMulti->WorkCount = 0;
+    EditMulti->WorkCount = 1;
     EditMulti->VarCount = 1;
 
     Button = Add<TWVButton>(Panel1);
@@ -41,6 +41,7 @@ TClassChildPanel_180D330::TClassChildPanel_180D330(TWVMultiElement* host, core::
     Edit->ReadOnly = 1; // editable
     Edit->Color = ui::ColorWindow;
     Edit->Font = {"MS Sans Serif", 8};
+    Edit->AccessibleName = "Destination folder";
 
     Dir = Add<TWVDir>();
 
@@ -60,6 +61,7 @@ TClassChildPanel_180D330::TClassChildPanel_180D330(TWVMultiElement* host, core::
     EditMulti->Owner = this;
 
     LinkData(EditMulti->Var1, Edit, &TWVEdit::Text);
+    Link(EditMulti->doWork1, Edit, &TWVEdit::doText);
     Link(Button->onClick, Browse, &TWVBrowse::doBrowse);
     Link(FormatStr->onFString, Edit, &TWVEdit::doText);
     LinkData(FormatStr->Str1, Dir, &TWVDir::TempDir);

@@ -83,6 +83,51 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     StringTable->Font = {"MS Sans Serif", 8};
     StringTable->Color = ui::ColorWindow;
     StringTable->RowEditing = true;
+    StringTable->NameColumn = 4;
+    StringTable->FolderSeparator = '\\'; // the listing's names are Windows paths
+    StringTable->MultiSelect = true;
+
+    // Everything below leaves the first view as it was: a menu on the list and the
+    // table, keys, and a find box that shows only on Ctrl+F.
+    const std::vector<ui::TMenuItem> menu = {
+        {"Open", "open", "Return"},
+        {"Extract selected…", "extract-selected", "Ctrl+E"},
+        {"Extract all…", "extract-all", "Ctrl+Shift+E"},
+        {"Folder view", "folders", "Ctrl+D"},
+        {"Up one folder", "up", "BackSpace"},
+        {"Find…", "find", "Ctrl+F"},
+        {"Test archive", "test", "Ctrl+T"},
+        {"Properties", "properties", "Alt+Return"},
+    };
+    ListBox->MultiSelect = true;
+    ListBox->Menu = menu;
+    ListBox->Shortcuts = {{"BackSpace", "up"}};
+    ListBox->AccessibleName = "Entries";
+    StringTable->Menu = menu;
+    StringTable->Shortcuts = {{"BackSpace", "up"}};
+    StringTable->AccessibleName = "Entry details";
+    Memo->AccessibleName = "Preview";
+    MainForm->Shortcuts = {
+        {"Ctrl+O", "open-archive"},      {"Ctrl+F", "find"},
+        {"Ctrl+D", "folders"},           {"Ctrl+E", "extract-selected"},
+        {"Ctrl+Shift+E", "extract-all"}, {"Ctrl+T", "test"},
+        {"Alt+Return", "properties"},
+    };
+
+    FindBox = Add<TWVEdit>(MainForm);
+    FindBox->Align = ui::TAlign::Top;
+    FindBox->Height = 24;
+    FindBox->Visible = false;
+    FindBox->FindBox = true;
+    FindBox->AccessibleName = "Find entries";
+    FindBox->Font = {"MS Sans Serif", 8};
+    FindBox->Color = ui::ColorWindow;
+
+    Commands = Add<TWVCommandSwitch>();
+    Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\nextract-all\r\nopen-archive\r\n";
+
+    ExtractAllTo = Add<TWVBrowse>(MainForm);
+    ExtractAllTo->Title = "Extract all to folder";
 
     Link(StreamConvertor->onResult, Memo, &TWVMemo::doText);
     Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert);
@@ -103,6 +148,26 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Link(ChildPanel_180D280->onEvent3, UnZIP, &TWVUnZip::doCancel);
     Link(MainForm->onEscape, UnZIP, &TWVUnZip::doCancel);
     Link(MainForm->onDropFile, ChildPanel_180D280, &TWVMultiElement::doWork5, 4);
+
+    Link(StringTable->onNames, ListBox, &TWVListBox::doText);
+    Link(StringTable->onViewStatus, StatusBar, &TWVStatusBar::doNote);
+    Link(StringTable->onSelectRows, ListBox, &TWVListBox::doSelectRows);
+    Link(ListBox->onSelectRows, StringTable, &TWVStringTable::doSelectRows);
+    Link(ListBox->onActivate, StringTable, &TWVStringTable::doOpenRow);
+    Link(FindBox->onChange, StringTable, &TWVStringTable::doFind);
+    Link(FindBox->onEscape, ListBox, &TWVWindow::doFocus);
+    Link(MainForm->onCommand, Commands, &TWVCommandSwitch::doCommand);
+    Link(ListBox->onCommand, Commands, &TWVCommandSwitch::doCommand);
+    Link(StringTable->onCommand, Commands, &TWVCommandSwitch::doCommand);
+    Link(Commands->onEvent1, FindBox, &TWVEdit::doShowFind);
+    Link(Commands->onEvent2, StringTable, &TWVStringTable::doFolders);
+    Link(Commands->onEvent3, StringTable, &TWVStringTable::doUp);
+    Link(Commands->onEvent4, StringTable, &TWVStringTable::doOpen);
+    Link(Commands->onEvent5, ExtractAllTo, &TWVBrowse::doBrowse);
+    Link(Commands->onEvent6, ChildPanel_180D280, &TWVMultiElement::doWork6, 5);
+    LinkData(ExtractAllTo->StartDir, ChildPanel_180D330, &TWVMultiElement::Var1, 0);
+    Link(ExtractAllTo->onBrowse, ChildPanel_180D330, &TWVMultiElement::doWork1, 0);
+    Link(ExtractAllTo->onConfirm, UnZIP, &TWVUnZip::doUnZipAll);
 
     ChildPanel_180D280->SetFactory(MakeMultiChild<TClassChildPanel_180D280>, this, MainForm);
     ChildPanel_180D330->SetFactory(MakeMultiChild<TClassChildPanel_180D330>, this, MainForm);

@@ -1,9 +1,13 @@
 // TClassMainForm_2164860: the archive browser's main container. It creates the
 // main window and the elements inside it, configures them, links them and hosts
 // the archive row (TClassChildPanel_180D280) and the destination row
-// (TClassChildPanel_180D330). No logic of its own.
+// (TClassChildPanel_180D330). No logic of its own: the browsing commands (menus
+// and keys) reach their elements through the command switch.
 #pragma once
 #include "core/Container.h"
+#include "elements/wvCommandSwitch.h"
+#include "elements/wvDialogs.h"
+#include "elements/wvEdit.h"
 #include "elements/wvListBox.h"
 #include "elements/wvMainForm.h"
 #include "elements/wvMemo.h"
@@ -31,6 +35,9 @@ public:
     TWVStyleXP* StyleXP;
     TWVStatusBar* StatusBar;
     TWVStringTable* StringTable; // shares the listing's detail lines with the element
+    TWVEdit* FindBox;            // hidden until Ctrl+F
+    TWVCommandSwitch* Commands;  // menu items and keys to their elements
+    TWVBrowse* ExtractAllTo;     // the folder for "Extract all…"
 };
 
 // The main container of the running browser: set as soon as its construction

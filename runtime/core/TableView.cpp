@@ -130,7 +130,7 @@ bool TTableView::Up()
     if (!FolderView || Current.empty())
         return false;
     Current.pop_back();
-    const size_t slash = Current.rfind('/');
+    const size_t slash = Current.rfind(Separator);
     Current.resize(slash == std::string::npos ? 0 : slash + 1);
     Rebuild();
     return true;
@@ -156,8 +156,10 @@ std::string TTableView::Summary() const
         return {};
     std::string text;
     if (FolderView) {
+        // shown with '/' whatever the listing's separator: the archive's own notation
         text = "Folder ";
         text += Current.empty() ? "/" : Current;
+        std::replace(text.begin(), text.end(), Separator, '/');
         text += "   ";
     }
     text += GroupDigits(std::to_string(Entries), ' ');
@@ -254,7 +256,7 @@ void TTableView::Rebuild()
             continue;
         }
         const std::string_view rest = name.substr(Current.size());
-        const size_t slash = rest.find('/');
+        const size_t slash = rest.find(Separator);
         if (slash == std::string_view::npos)
             files.push_back(row);
         else if (const std::string_view folder = rest.substr(0, slash + 1); seen.insert(folder).second)

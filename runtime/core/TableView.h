@@ -16,13 +16,18 @@ namespace core {
 
 class TTableView {
 public:
-    // The name of a row is its cell `nameColumn`; '/' parts it into folders.
-    TTableView(char delimiter, size_t nameColumn) : Delimiter(delimiter), NameColumn(nameColumn) {}
+    // The name of a row is its cell `nameColumn`; `separator` parts it into folders
+    // ('/' in an archive, '\\' in a listing made for Windows).
+    TTableView(char delimiter, size_t nameColumn, char separator = '/')
+        : Delimiter(delimiter), NameColumn(nameColumn), Separator(separator)
+    {
+    }
     // The same for the rows that SetRows gives next.
-    void SetColumns(char delimiter, size_t nameColumn)
+    void SetColumns(char delimiter, size_t nameColumn, char separator)
     {
         Delimiter = delimiter;
         NameColumn = nameColumn;
+        Separator = separator;
     }
 
     // New rows (another listing): back to the top folder; the sort and the find stay.
@@ -40,7 +45,7 @@ public:
     // The folder view on or off; off shows every row again.
     void SetFolders(bool on);
     bool Folders() const { return FolderView; }
-    // The folder shown ("" at the top, else ending in '/').
+    // The folder shown ("" at the top, else ending in the separator).
     const std::string& Folder() const { return Current; }
     // Into the folder of shown row `row`, or up for the ".." row: true when the row
     // is one of those.
@@ -53,7 +58,7 @@ public:
     // Whether shown row `row` is a listing row (not ".." nor a folder), and which.
     std::optional<uint32_t> ListingRow(uint32_t row) const;
     // The name of shown row `row` as the listing spells it: a folder row's ends in
-    // '/', the ".." row's is "..".
+    // the separator, the ".." row's is "..".
     std::string_view Name(uint32_t row) const;
     // Shown rows that are listing rows, and the listing's rows.
     uint32_t ShownEntries() const { return Entries; }
@@ -65,6 +70,7 @@ public:
 private:
     char Delimiter;
     size_t NameColumn;
+    char Separator;
     TRows All;
     std::vector<uint32_t> Order; // every row in the sort's order; empty: as listed
     std::optional<size_t> Sorted;

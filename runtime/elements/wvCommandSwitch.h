@@ -15,11 +15,11 @@ public:
     std::string Commands;
 
     // Points
-    core::TEvent onEvent1, onEvent2, onEvent3, onEvent4, onEvent5, onEvent6, onEvent7, onEvent8, onEvent9,
-        onEvent10, onEvent11, onEvent12;
+    core::TEvent onEvent1, onEvent2, onEvent3, onEvent4, onEvent5, onEvent6, onEvent7, onEvent8, onEvent9, onEvent10,
+        onEvent11, onEvent12;
     void doCommand(core::TData& value, uint16_t index);
 
 private:
-    core::TEvent* const Events[MaxOut] = {&onEvent1, &onEvent2, &onEvent3,  &onEvent4,  &onEvent5,  &onEvent6,
+    core::TEvent* const Events[MaxOut] = {&onEvent1, &onEvent2, &onEvent3, &onEvent4,  &onEvent5,  &onEvent6,
                                           &onEvent7, &onEvent8, &onEvent9, &onEvent10, &onEvent11, &onEvent12};
 };

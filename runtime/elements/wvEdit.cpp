@@ -26,8 +26,26 @@ ui::TControlEvents TWVEdit::Events()
 {
     ui::TControlEvents events;
     events.Change = [this] { Changed(); };
-    events.Escape = [this] { onEscape.SendInt(1); };
+    events.Escape = [this] { EndFind(); };
     return events;
+}
+
+void TWVEdit::doShowFind(core::TData&, uint16_t)
+{
+    core::TData on = core::TData::FromInt(1);
+    doVisible(on, 0);
+    doFocus(on, 0);
+}
+
+void TWVEdit::EndFind()
+{
+    if (Creating())
+        return;
+    core::TData empty = core::TData::FromText("");
+    doText(empty, 0);
+    core::TData off = core::TData::FromInt(0);
+    doVisible(off, 0);
+    onEscape.SendInt(1);
 }
 
 void TWVEdit::Changed()

@@ -12,7 +12,9 @@ public:
     // Settings
     std::string Text;
     uint8_t ReadOnly = 1; // 0: read-only (the user cannot type); 1: editable
-    bool FindBox = false; // a find box: Escape in it sends onEscape
+    // A find box: doShowFind shows it with the focus in it; Escape in it empties and
+    // hides it, then sends onEscape (where the focus goes back to).
+    bool FindBox = false;
 
     explicit TWVEdit(TWVWindow* parent) : TWVWindow(parent) {}
 
@@ -21,6 +23,7 @@ public:
     core::TEvent onEscape; // Escape pressed in a find box
     // Sets the box's text to the value's text (the caret's start stays where it was).
     void doText(core::TData& value, uint16_t index);
+    void doShowFind(core::TData& value, uint16_t index);
 
 protected:
     ui::TControlDesc Desc() const override;
@@ -28,4 +31,5 @@ protected:
 
 private:
     void Changed();
+    void EndFind();
 };

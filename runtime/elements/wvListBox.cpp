@@ -1,6 +1,8 @@
 // ListBox: items from rows or text, selection out.
 #include "elements/wvListBox.h"
 
+#include "elements/RowList.h"
+
 void TWVListBox::doText(core::TData& value, uint16_t)
 {
     Items = core::TakeRows(value);
@@ -20,18 +22,10 @@ void TWVListBox::doAdd(core::TData& value, uint16_t)
     Show();
 }
 
-void TWVListBox::doPicked(core::TData&, uint16_t)
+void TWVListBox::doSelectRows(core::TData& value, uint16_t)
 {
-    if (!Realized())
-        return;
-    std::string names;
-    for (const int32_t item : UseBackend().GetSelection(Handle()))
-        if (item >= 0 && item < Count()) {
-            names += Items->Row(static_cast<uint32_t>(item));
-            names += "\r\n";
-        }
-    if (!names.empty())
-        onPicked.SendText(names);
+    if (Realized())
+        UseBackend().SetSelection(Handle(), ParseRowList(value.ToText()));
 }
 
 void TWVListBox::doActivate(core::TData&, uint16_t)
@@ -79,6 +73,8 @@ void TWVListBox::Selected(int32_t item)
 {
     if (Creating() || item < 0 || item >= Count())
         return;
+    if (MultiSelect)
+        onSelectRows.SendText(RowListText(UseBackend().GetSelection(Handle())));
     if (DataType == 1)
         onClick.SendText(Items->Row(static_cast<uint32_t>(item)));
     else

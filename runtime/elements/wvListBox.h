@@ -21,10 +21,11 @@ public:
     core::TEvent onClick;
     // An item double-clicked or Enter pressed on it: its index.
     core::TEvent onActivate;
-    // The picked items' texts, one per line (CR LF), on onPicked; nothing when none
-    // is picked.
-    core::TEvent onPicked;
-    void doPicked(core::TData& value, uint16_t index);
+    // Whenever the user picks items (MultiSelect): their indices, one per line, so
+    // that another view of the same rows picks the same (doSelectRows).
+    core::TEvent onSelectRows;
+    // Picks the items whose indices the value's lines hold.
+    void doSelectRows(core::TData& value, uint16_t index);
     // The picked item's index (the first one's), on onActivate; nothing when none is.
     void doActivate(core::TData& value, uint16_t index);
     // Takes the rows of the value, or its text over (the receiver's right): no copy

@@ -1,6 +1,7 @@
 // StringTable: columns from settings, rows from delimited texts.
 #include "elements/wvStringTable.h"
 
+#include "elements/RowList.h"
 #include "keel/StringList.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void TWVStringTable::doText(core::TData& value, uint16_t)
             UseBackend().SetTableRows(Handle(), Shared, StrDelimiter);
         return;
     }
-    Viewed.SetColumns(StrDelimiter, static_cast<size_t>(NameColumn));
+    Viewed.SetColumns(StrDelimiter, static_cast<size_t>(NameColumn), FolderSeparator);
     Viewed.SetRows(core::TakeRows(value));
     ShowView();
 }
@@ -92,8 +93,8 @@ void TWVStringTable::doFolders(core::TData& value, uint16_t)
 {
     if (!Browsing())
         return;
-    const int64_t mode = value.ToInt();
-    Viewed.SetFolders(mode == 0 || mode == 1 ? mode == 1 : !Viewed.Folders());
+    (void)value;
+    Viewed.SetFolders(!Viewed.Folders());
     ShowView();
 }
 
@@ -131,12 +132,19 @@ void TWVStringTable::Open(int32_t row)
         onActivate.SendText(Viewed.Name(static_cast<uint32_t>(row)));
 }
 
-void TWVStringTable::doPicked(core::TData&, uint16_t)
+void TWVStringTable::doSelectRows(core::TData& value, uint16_t)
 {
-    if (!Realized() || !Browsing() || !Shared)
+    if (Realized())
+        UseBackend().SetSelection(Handle(), ParseRowList(value.ToText()));
+}
+
+void TWVStringTable::doPicked(core::TData&, uint16_t index)
+{
+    if (!Realized() || !Browsing() || index > 2)
         return;
     std::string names;
-    for (const int32_t row : UseBackend().GetSelection(Handle())) {
+    const std::vector<int32_t> picked = Shared ? UseBackend().GetSelection(Handle()) : std::vector<int32_t>();
+    for (const int32_t row : picked) {
         if (row < 0 || static_cast<uint32_t>(row) >= Shared->Count())
             continue;
         const std::string_view name = Viewed.Name(static_cast<uint32_t>(row));
@@ -145,8 +153,8 @@ void TWVStringTable::doPicked(core::TData&, uint16_t)
         names += name;
         names += "\r\n";
     }
-    if (!names.empty())
-        onPicked.SendText(names);
+    core::TEvent* const picks[] = {&onPicked1, &onPicked2, &onPicked3};
+    picks[index]->SendText(names);
 }
 
 void TWVStringTable::doAdd(core::TData& value, uint16_t)
@@ -203,6 +211,10 @@ ui::TControlEvents TWVStringTable::Events()
     events.Activate = [this](int32_t row) {
         if (!Creating())
             Open(row);
+    };
+    events.Select = [this](int32_t) {
+        if (!Creating() && MultiSelect)
+            onSelectRows.SendText(RowListText(UseBackend().GetSelection(Handle())));
     };
     return events;
 }

@@ -34,8 +34,9 @@ public:
     // Settings
     std::string Columns;
     char StrDelimiter = '\t';
-    bool RowEditing = false; // the user may edit the shown cells of a row in place
-    int NameColumn = -1;     // the column of the names; -1: no browsing
+    bool RowEditing = false;    // the user may edit the shown cells of a row in place
+    int NameColumn = -1;        // the column of the names; -1: no browsing
+    char FolderSeparator = '/'; // what parts the names into folders
     bool MultiSelect = false;
 
     explicit TWVStringTable(TWVWindow* parent) : TWVWindow(parent) {}
@@ -45,7 +46,7 @@ public:
     void doAdd(core::TData& value, uint16_t index);
     void doClear(core::TData& value, uint16_t index);
     // Browsing (with NameColumn set): sort by the value's column (again: reversed);
-    // find the value's text; the folder view on (1), off (0) or switched (other);
+    // find the value's text; the folder view switched on or off;
     // up one folder; open the value's shown row (a folder: into it; "..": up; an
     // entry: onActivate with its name); onPicked with the names of the picked rows.
     void doSort(core::TData& value, uint16_t index);
@@ -53,14 +54,20 @@ public:
     void doFolders(core::TData& value, uint16_t index);
     void doUp(core::TData& value, uint16_t index);
     void doOpenRow(core::TData& value, uint16_t index);
+    // The names of the picked rows (a folder's end in '/'; ".." is none), one per
+    // line, on onPicked1, onPicked2 or onPicked3 as the link's index is 0, 1 or 2;
+    // an empty text when none is picked.
     void doPicked(core::TData& value, uint16_t index);
     // The same for the picked row (the first one picked).
     void doOpen(core::TData& value, uint16_t index);
+    // Picks the rows whose numbers the value's lines hold (another view's picks).
+    void doSelectRows(core::TData& value, uint16_t index);
 
     core::TEvent onNames;      // the names of the shown rows, as shared rows
     core::TEvent onViewStatus; // what the view shows, or empty
     core::TEvent onActivate;   // the name of an entry opened
-    core::TEvent onPicked;     // the names of the picked rows (a folder's end in '/'), one per line
+    core::TEvent onPicked1, onPicked2, onPicked3;
+    core::TEvent onSelectRows; // the user picked rows: their numbers, one per line
 
     const core::TTableView& View() const { return Viewed; }
     // The rows shown (of doText, through the view), then those of doAdd.

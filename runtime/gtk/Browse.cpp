@@ -9,18 +9,21 @@ namespace ui::gtk {
 
 namespace {
 
-// The first picked row, as the list's or table's Select event reports it.
-void SelectionChanged(GtkSelectionModel* selection, guint, guint, gpointer data)
+// The row the user just picked, as the list's or table's Select event reports it:
+// the first picked one among those that changed (a click that moves the selection
+// changes the old row and the new; Ctrl adds one, Shift a range).
+void SelectionChanged(GtkSelectionModel* selection, guint position, guint count, gpointer data)
 {
     auto* control = static_cast<TNativeControl*>(data);
     if (control->Creating || control->Refilling)
         return;
-    GtkBitset* picked = gtk_selection_model_get_selection(selection);
-    const bool any = !gtk_bitset_is_empty(picked);
-    const guint first = any ? gtk_bitset_get_minimum(picked) : 0;
+    GtkBitset* picked = gtk_selection_model_get_selection_in_range(selection, position, count);
+    GtkBitsetIter iter;
+    guint row = 0;
+    const bool any = gtk_bitset_iter_init_at(&iter, picked, position, &row) && row < position + count;
     gtk_bitset_unref(picked);
     if (any)
-        control->Events.Select(static_cast<int32_t>(first));
+        control->Events.Select(static_cast<int32_t>(row));
 }
 
 void RowActivated(GtkWidget*, guint position, gpointer data)
@@ -76,8 +79,8 @@ void AddShortcuts(TNativeControl& control, GtkWidget* widget, const std::vector<
         if (trigger == nullptr)
             continue;
         auto* call = new TCommandCall{&control, shortcut.Command};
-        GtkShortcutAction* action = gtk_callback_action_new(
-            RunCommand, call, [](gpointer data) { delete static_cast<TCommandCall*>(data); });
+        GtkShortcutAction* action =
+            gtk_callback_action_new(RunCommand, call, [](gpointer data) { delete static_cast<TCommandCall*>(data); });
         gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller), gtk_shortcut_new(trigger, action));
     }
     gtk_widget_add_controller(widget, controller);
@@ -130,7 +133,7 @@ void AddContextMenu(TNativeControl& control, const std::vector<TMenuItem>& items
     gtk_widget_set_parent(menu->Popover, control.Outer);
     gtk_popover_set_has_arrow(GTK_POPOVER(menu->Popover), FALSE);
     gtk_widget_set_halign(menu->Popover, GTK_ALIGN_START);
-    g_signal_connect_swapped(control.Outer, "destroy", G_CALLBACK(gtk_widget_unparent), menu->Popover);
+    control.Popover = menu->Popover;
 
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
@@ -180,8 +183,8 @@ void HeaderSorted(GtkSorter* sorter, GtkSorterChange, gpointer data)
     if (table->Creating)
         return;
     table->SortProbe = -1;
-    GObject* probe = G_OBJECT(table->Inner);
-    gtk_sorter_compare(sorter, probe, probe); // the leading column's sorter answers first
+    // two different objects: a sorter answers "equal" for one object without asking
+    gtk_sorter_compare(sorter, table->Inner, table->Outer); // the leading column's sorter answers first
     if (table->SortProbe >= 0)
         table->Events.ColumnClick(table->SortProbe);
 }
@@ -241,19 +244,35 @@ void ConnectBrowsing(TNativeControl& control, const TControlDesc& desc)
     if (desc.Kind == TControlKind::Edit && desc.FindBox) {
         gtk_entry_set_placeholder_text(GTK_ENTRY(control.Inner), "Find (* and ? as patterns)");
         GtkEventController* keys = gtk_event_controller_key_new();
-        g_signal_connect(keys, "key-pressed",
-                         G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) -> gboolean {
-                             if (key != GDK_KEY_Escape)
-                                 return FALSE;
-                             static_cast<TNativeControl*>(data)->Events.Escape();
-                             return TRUE; // the window's Escape (Cancel) is not meant
-                         }),
-                         &control);
+        g_signal_connect(
+            keys, "key-pressed",
+            G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) -> gboolean {
+                if (key != GDK_KEY_Escape)
+                    return FALSE;
+                static_cast<TNativeControl*>(data)->Events.Escape();
+                return TRUE; // the window's Escape (Cancel) is not meant
+            }),
+            &control);
         gtk_widget_add_controller(control.Inner, keys);
     }
     if (!desc.AccessibleName.empty())
         gtk_accessible_update_property(GTK_ACCESSIBLE(control.Inner), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                        ToUtf8(desc.AccessibleName).c_str(), -1);
+}
+
+void DisconnectBrowsing(TNativeControl& control)
+{
+    if (control.Selection != nullptr)
+        g_signal_handlers_disconnect_by_data(control.Selection, &control);
+    if (control.Inner != nullptr)
+        g_signal_handlers_disconnect_by_data(control.Inner, &control);
+    // removing the columns changes the view's sorter while the view goes
+    if (control.HeaderClicks)
+        g_signal_handlers_disconnect_by_data(gtk_column_view_get_sorter(GTK_COLUMN_VIEW(control.Inner)), &control);
+    if (control.Popover != nullptr) {
+        gtk_widget_unparent(control.Popover);
+        control.Popover = nullptr;
+    }
 }
 
 } // namespace ui::gtk

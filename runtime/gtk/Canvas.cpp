@@ -108,7 +108,7 @@ GType CanvasType()
 {
     static GType type = 0;
     if (type == 0) {
-        const GTypeInfo info{sizeof(QlnCanvasClass), nullptr, nullptr, CanvasClassInit, nullptr, nullptr,
+        const GTypeInfo info{sizeof(QlnCanvasClass), nullptr, nullptr,    CanvasClassInit, nullptr, nullptr,
                              sizeof(QlnCanvas),      0,       CanvasInit, nullptr};
         type = g_type_register_static(GTK_TYPE_WIDGET, "QlnCanvas", &info, GTypeFlags(0));
     }

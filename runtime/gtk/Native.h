@@ -37,6 +37,7 @@ struct TNativeControl {
     std::unique_ptr<gtk::TTableEdit> Edit; // table rows edited in place
     bool HeaderClicks = false;             // table: a header click reports ColumnClick
     int SortProbe = -1;                    // table: the column whose sorter answered last
+    GtkWidget* Popover = nullptr;          // the context menu, a child of Outer
     // Progress bar.
     int32_t Max = 100;
     int32_t Position = 0;
@@ -85,6 +86,8 @@ GtkSelectionModel* NewRowSelection(TNativeControl& control, const TControlDesc& 
 void ClearSelection(TNativeControl& control);
 void ConnectBrowsing(TNativeControl& control, const TControlDesc& desc);
 void AddHeaderSorter(TNativeControl& table, GtkColumnViewColumn* column, guint index);
+// Before the control goes: no handler may reach its record any more.
+void DisconnectBrowsing(TNativeControl& control);
 // Main window (WindowInput.cpp): dropped files and Escape; the cancel call before the window goes.
 void ConnectWindowInput(TNativeControl& window);
 void CancelWindowInput(TNativeControl& window);

@@ -267,6 +267,7 @@ void TGtkBackend::DestroyControl(THandle control)
 {
     if (control->Kind == TControlKind::ProgressBar)
         gtk::ProgressStop(*control);
+    gtk::DisconnectBrowsing(*control);
     if (control->Parent != nullptr && control->Parent->StatusBar == control)
         control->Parent->StatusBar = nullptr;
     if (GtkWidget* parent = gtk_widget_get_parent(control->Outer);

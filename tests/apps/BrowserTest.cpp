@@ -383,12 +383,12 @@ TEST_F(TBrowserTest, FreesItsElementsInReverseOrder)
     for (size_t k = before; k < Backend.Calls.size(); ++k)
         if (Backend.Calls[k].starts_with("Destroy "))
             destroyed.push_back(Backend.Calls[k].substr(8, Backend.Calls[k].find('#') - 8));
-    // StringTable (and splitter), StatusBar, the destination row (box, button,
-    // panel), the archive row (Cancel, bar, box, two buttons, panel), Memo,
+    // The find box, StringTable (and splitter), StatusBar, the destination row (box,
+    // button, panel), the archive row (Cancel, bar, box, two buttons, panel), Memo,
     // ListBox (and splitter), the main window last.
-    const std::vector<std::string> expected = {"Splitter", "StringTable", "StatusBar", "Edit",      "Button", "Panel",
-                                               "Button",   "ProgressBar", "Edit",      "Button",    "Button", "Panel",
-                                               "Memo",     "Splitter",    "ListBox",   "MainWindow"};
+    const std::vector<std::string> expected = {"Edit",  "Splitter", "StringTable", "StatusBar", "Edit",      "Button",
+                                               "Panel", "Button",   "ProgressBar", "Edit",      "Button",    "Button",
+                                               "Panel", "Memo",     "Splitter",    "ListBox",   "MainWindow"};
     EXPECT_EQ(destroyed, expected);
     EXPECT_EQ(Backend.LiveControls(), 0);
     EXPECT_EQ(Backend.RunningTimers(), 0);

@@ -152,7 +152,7 @@ class Program:
         return labels(self.list_view())
 
     def list_view(self):
-        return find_control(self.main, "list", "GtkListView")[0]
+        return find_control(self.main, "list", "Entries")[0]
 
     def table_rows(self):
         return [[text_of(l) for l in find(row, "label")] for row in self.table_row_widgets()]
@@ -160,9 +160,9 @@ class Program:
     def table_row_widgets(self):
         # The rows in sight, top to bottom: the view keeps a few more out of sight,
         # and a row drawn again may come last in the tree.
-        view = find_control(self.main, "tree table", "GtkColumnView")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        view = find_control(self.main, "tree table", "Entry details")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         shown = []
-        body = find(find_control(self.main, "tree table", "GtkColumnView")[0], "list", "GtkColumnListView")[0]
+        body = find(find_control(self.main, "tree table", "Entry details")[0], "list", "GtkColumnListView")[0]
         for row in find(body, "table row"):
             e = row.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
             if e.height > 0 and e.y >= view.y and e.y + e.height <= view.y + view.height + 1:
@@ -170,16 +170,21 @@ class Program:
         return [row for _, row in sorted(shown, key=lambda item: item[0])]
 
     def memo(self):
-        return text_of(find_control(self.main, "text", "GtkTextView")[0])
+        return text_of(find_control(self.main, "text", "Preview")[0])
 
     def select(self, index):
-        self.list_view().querySelection().selectChild(index)
+        """Picks the name at index alone, as a click does (the list picks several
+        with Ctrl and Shift)."""
+        selection = self.list_view().querySelection()
+        selection.clearSelection()
+        selection.selectChild(index)
 
     def button(self, caption):
         return find_control(self.main, "push button", caption)[0]
 
     def entries(self):
-        return find_control(self.main, "text", "GtkEntry")
+        # the archive's path box, then the destination box
+        return [find_control(self.main, "text", name)[0] for name in ("Archive path", "Destination folder")]
 
     def set_destination(self, path):
         """Types path into the destination box once the default has come (a timer
@@ -450,7 +455,7 @@ def test_memo_and_drop():
     archive = os.path.join(WORK, "dropped.zip")
     make_small_archive(archive)
     view = Program("unzipview")
-    memo = find_control(view.main, "text", "GtkTextView")[0]
+    memo = find_control(view.main, "text", "Preview")[0]
     check(not memo.getState().contains(pyatspi.STATE_EDITABLE), "the text pane is read-only")
 
     # A file dropped on the text pane opens; the pane does not take its name.
@@ -687,8 +692,10 @@ def test_info_box():
 
 
 def main():
+    import browse  # the browsing tests use this module's helpers
+
     try:
-        tests = (test_browser, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
+        tests = (test_browser, browse.test_browse, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
                  test_password,
                  test_close_during_extraction, test_close_during_big_extraction, test_demo, test_info_box)
         only = os.environ.get("E2E_ONLY")  # a comma-separated choice of tests, while working on them

@@ -1,0 +1,163 @@
+// The browser's ways of looking at an archive, driven as a user would over the null
+// backend: header clicks, the find box, the folder view, picking rows, the menu.
+#include "AppRig.h"
+
+#include "wvChildPanel_180D280.h"
+#include "wvChildPanel_180D330.h"
+#include "wvMainForm_2164860.h"
+#include <algorithm>
+
+using apptest::WriteFile;
+
+namespace {
+
+class TBrowseTest : public apptest::TProgramTest<TClassMainForm_2164860> {
+protected:
+    TClassChildPanel_180D280& ArchiveRow()
+    {
+        return *static_cast<TClassChildPanel_180D280*>(Form->ChildPanel_180D280->Child());
+    }
+    TClassChildPanel_180D330& FolderRow()
+    {
+        return *static_cast<TClassChildPanel_180D330*>(Form->ChildPanel_180D330->Child());
+    }
+
+    // Starts the browser with the archive chosen in the open dialog.
+    void StartWith(std::string_view archive)
+    {
+        const auto path = WriteFile(apptest::ThisTestDir() / "a.zip", archive);
+        Start();
+        Backend.OpenAnswers.push_back(path.string());
+        Backend.Click(ArchiveRow().ButtonLoad->Handle());
+    }
+    ui::THandle List() { return Form->ListBox->Handle(); }
+    ui::THandle Table() { return Form->StringTable->Handle(); }
+    // The names as the table shows them.
+    std::vector<std::string> TableNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& row : Rows(Form->StringTable))
+            names.push_back(row.at(4));
+        return names;
+    }
+    std::string Status() { return Shown(Form->StatusBar); }
+};
+
+using TNames = std::vector<std::string>;
+
+// The listing spells names as Windows paths: "docs\\guide.txt".
+TNames W(TNames names)
+{
+    for (std::string& name : names)
+        std::replace(name.begin(), name.end(), '/', '\\');
+    return names;
+}
+
+std::string Archive()
+{
+    return ziptest::TZipBuilder()
+        .Stored("notes10.txt", std::string(300, 'n'))
+        .Stored("docs/guide.txt", std::string(2000, 'g'))
+        .Stored("Notes2.txt", std::string(1100, 'N'))
+        .Stored("docs/img/logo.png", std::string(10, 'p'))
+        .BuildString();
+}
+
+} // namespace
+
+TEST_F(TBrowseTest, HeaderClicksSortTheTableAndTheListFollows)
+{
+    StartWith(Archive());
+    ASSERT_EQ(Items(Form->ListBox), W(TNames({"notes10.txt", "docs/guide.txt", "Notes2.txt", "docs/img/logo.png"})));
+
+    Backend.ClickHeader(Table(), 1); // FileSize: by bytes (300 < 1100 < 2000, though "1.07 Kb" < "300 Byte" as text)
+    const TNames bySize = W({"docs/img/logo.png", "notes10.txt", "Notes2.txt", "docs/guide.txt"});
+    EXPECT_EQ(TableNames(), bySize);
+    EXPECT_EQ(Items(Form->ListBox), bySize);
+    Backend.ClickHeader(Table(), 1); // again: the other way
+    EXPECT_EQ(Items(Form->ListBox), TNames(bySize.rbegin(), bySize.rend()));
+
+    Backend.ClickHeader(Table(), 4); // names: natural order, letters without case
+    EXPECT_EQ(Items(Form->ListBox), W(TNames({"docs/guide.txt", "docs/img/logo.png", "Notes2.txt", "notes10.txt"})));
+
+    // a name picked in the list still shows its entry
+    Backend.Select(List(), 2);
+    EXPECT_EQ(Shown(Form->Memo), std::string(1100, 'N'));
+    // and the summary line is untouched by a sort
+    EXPECT_TRUE(Status().starts_with("Folder count - 2  FileCount - 4")) << Status();
+}
+
+TEST_F(TBrowseTest, CtrlFFindsAsTheUserTypesAndEscapeEndsIt)
+{
+    StartWith(Archive());
+    const ui::TRect list = Bounds(Form->ListBox);
+    EXPECT_FALSE(Form->FindBox->Handle()->Visible) << "the first view has no find box";
+
+    ASSERT_TRUE(Backend.PressKey(List(), "Ctrl+F"));
+    ui::THandle box = Form->FindBox->Handle();
+    EXPECT_TRUE(box->Visible);
+    EXPECT_EQ(Backend.Focused, box);
+    EXPECT_GT(Bounds(Form->ListBox).Top, list.Top) << "the box takes its room above the list";
+
+    Backend.Type(box, "NOTES");
+    EXPECT_EQ(Items(Form->ListBox), TNames({"notes10.txt", "Notes2.txt"}));
+    EXPECT_EQ(TableNames(), TNames({"notes10.txt", "Notes2.txt"}));
+    EXPECT_TRUE(Status().starts_with("2 of 4 entries")) << Status();
+    Backend.Type(box, "*.PNG");
+    EXPECT_EQ(Items(Form->ListBox), W(TNames({"docs/img/logo.png"})));
+    Backend.Type(box, "zzz");
+    EXPECT_TRUE(Items(Form->ListBox).empty());
+
+    ASSERT_TRUE(Backend.PressKey(box, "Escape"));
+    EXPECT_FALSE(box->Visible);
+    EXPECT_EQ(Items(Form->ListBox).size(), 4u);
+    EXPECT_EQ(Bounds(Form->ListBox), list);
+    EXPECT_TRUE(Status().starts_with("Folder count - 2")) << "the plain summary again: " << Status();
+    EXPECT_EQ(Backend.Focused, List());
+}
+
+TEST_F(TBrowseTest, FolderViewGoesInAndOutByKeysAndMenu)
+{
+    StartWith(Archive());
+    Backend.ChooseMenu(List(), "Folder view");
+    EXPECT_EQ(Items(Form->ListBox), W(TNames({"docs/", "notes10.txt", "Notes2.txt"})));
+    EXPECT_TRUE(Status().starts_with("Folder /   2 of 4 entries")) << Status();
+
+    Backend.Activate(List(), 0); // double-click on "docs/"
+    EXPECT_EQ(Items(Form->ListBox), W(TNames({"..", "docs/img/", "docs/guide.txt"})));
+    EXPECT_EQ(TableNames(), Items(Form->ListBox));
+    EXPECT_TRUE(Status().starts_with("Folder docs/   1 of 4 entries")) << Status();
+    Backend.Activate(List(), 1);
+    EXPECT_EQ(Items(Form->ListBox), W(TNames({"..", "docs/img/logo.png"})));
+
+    ASSERT_TRUE(Backend.PressKey(List(), "BackSpace"));
+    EXPECT_EQ(Items(Form->ListBox), W(TNames({"..", "docs/img/", "docs/guide.txt"})));
+    Backend.Activate(List(), 0); // ".."
+    EXPECT_EQ(Items(Form->ListBox), W(TNames({"docs/", "notes10.txt", "Notes2.txt"})));
+
+    ASSERT_TRUE(Backend.PressKey(Table(), "Ctrl+D")); // the window's key, from the table
+    EXPECT_EQ(Items(Form->ListBox).size(), 4u);
+    EXPECT_TRUE(Status().starts_with("Folder count - 2")) << Status();
+}
+
+TEST_F(TBrowseTest, PicksFollowBetweenListAndTableAndExtractAllAsksForTheFolder)
+{
+    StartWith(Archive());
+    Backend.Pick(List(), {0, 2});
+    EXPECT_EQ(Backend.GetSelection(Table()), std::vector<int32_t>({0, 2}));
+    Backend.Pick(Table(), {1});
+    EXPECT_EQ(Backend.GetSelection(List()), std::vector<int32_t>({1}));
+
+    // "Extract all…" starts in the destination box's folder; the folder chosen
+    // becomes the destination and everything is written there
+    const auto out = apptest::ThisTestDir().parent_path() / "TBrowseTest.out";
+    std::filesystem::remove_all(out);
+    const std::string destination = Shown(FolderRow().Edit);
+    Backend.FolderAnswers.push_back(out.string());
+    Backend.ChooseMenu(Table(), "Extract all…");
+    EXPECT_EQ(Backend.LastFolderStart, destination);
+    EXPECT_EQ(Shown(FolderRow().Edit), out.string());
+    ASSERT_TRUE(
+        PumpUntil([&] { return !Form->UnZIP->IsWorkerRunning() && std::filesystem::exists(out / "Notes2.txt"); }));
+    EXPECT_EQ(apptest::FilesBelow(out).size(), 4u);
+}

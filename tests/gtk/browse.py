@@ -1,0 +1,162 @@
+# End-to-end tests of unzipview's browsing, driven as a user would: the archive
+# given as the program's argument, header clicks that sort, the find box, the folder
+# view and the context menu. Run from e2e.py, which provides the display and the
+# accessibility bus.
+import datetime
+import os
+import re
+import struct
+import subprocess
+import tempfile
+import time
+import zipfile
+import zlib
+
+from checks import check, wait_for, x_window, xdotool
+from e2e import SHOTS, Program, centre, find_control, screenshot, summary_counts, walk
+
+WORK = tempfile.mkdtemp(prefix="quillon-browse-")
+COLUMNS = ["Date/Time", "FileSize", "CompSize", "Ratio", "FileName"]
+
+
+def tiny_png(width=24, height=16):
+    """A PNG of a red and blue check pattern."""
+    rows = b""
+    for y in range(height):
+        rows += b"\0" + b"".join(b"\xd0\x20\x20" if (x // 4 + y // 4) % 2 else b"\x20\x40\xd0" for x in range(width))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+# name, data, compressed, date: every column differs from entry to entry, except
+# the ratio of the stored ones (equal cells keep the archive's order, both ways)
+ENTRIES = [
+    ("notes10.txt", b"n" * 300, False, (2020, 1, 5, 10, 0, 0)),
+    ("docs/guide.txt", b"A guide to the archive.\n" * 90, True, (2021, 3, 1, 8, 30, 0)),
+    ("Notes2.txt", b"Second notes, " * 80, True, (2019, 7, 7, 12, 0, 0)),
+    ("docs/img/logo.png", tiny_png(), False, (2022, 2, 2, 9, 15, 0)),
+    ("zeta.bin", bytes(range(256)) * 3, False, (2018, 1, 1, 0, 0, 0)),
+]
+
+
+def make_browse_archive(path):
+    with zipfile.ZipFile(path, "w") as z:
+        for name, data, deflate, date in ENTRIES:
+            info = zipfile.ZipInfo(name, date)
+            info.compress_type = zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED
+            z.writestr(info, data)
+    with zipfile.ZipFile(path) as z:
+        return {i.filename: i for i in z.infolist()}
+
+
+def natural_key(name):
+    return [int(p) if p.isdigit() else p.lower() for p in re.split(r"(\d+)", name)]
+
+
+def sort_keys(infos):
+    def ratio(i):
+        return 0 if i.file_size == 0 else int(100 - i.compress_size * 100 / i.file_size)
+
+    return [lambda n: infos[n].date_time, lambda n: infos[n].file_size, lambda n: infos[n].compress_size,
+            lambda n: ratio(infos[n]), natural_key]
+
+
+def header(view, caption):
+    for label in walk(view.main, ("list",)):  # the headers, not the rows
+        if label.getRoleName() == "label" and label.name == caption:
+            return label
+    raise AssertionError("no column header " + caption)
+
+
+def click(acc, button="1", repeat=1):
+    x, y = centre(acc)
+    xdotool("mousemove", x, y, "click", "--repeat", str(repeat), "--delay", "80", button)
+
+
+def test_browse():
+    archive = os.path.join(WORK, "browse.zip")
+    infos = make_browse_archive(archive)
+    listed = [e[0] for e in ENTRIES]
+    view = Program("unzipview", archive)  # the archive as the argument, as "Open with" passes it
+    wait_for("the listing", lambda: summary_counts(view, len(ENTRIES)))
+    check(view.list_items() == listed, "the argument's archive is listed: %r" % view.list_items())
+    check(view.entries()[0] and view.status().endswith(archive), "the status bar names it")
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+
+    # Each header sorts, a second click the other way; the list follows the table.
+    for column, key in enumerate(sort_keys(infos)):
+        up = sorted(listed, key=key)
+        down = sorted(listed, key=key, reverse=True)
+        if column == 3:  # equal ratios keep the archive's order either way
+            down = sorted(listed, key=lambda n: -key(n))
+        click(header(view, COLUMNS[column]))
+        wait_for(COLUMNS[column] + " up", lambda: view.list_items() == up, timeout=5)
+        check(True, "%s sorts up: %r" % (COLUMNS[column], up))
+        time.sleep(0.6)  # two clicks, not a double-click
+        click(header(view, COLUMNS[column]))
+        wait_for(COLUMNS[column] + " down", lambda: view.list_items() == down, timeout=5)
+        check(True, "%s sorts down: %r" % (COLUMNS[column], down))
+    first = view.table_rows()[0]
+    check(first[4] == "zeta.bin", "the table's first row is the list's first: %r" % first)
+
+    # Ctrl+F shows the find box, which narrows list and table as the user types.
+    time.sleep(0.6)
+    click(header(view, "FileSize"))  # by size, smallest first
+    wait_for("by size", lambda: view.list_items()[0] == "docs/img/logo.png")
+    xdotool("key", "ctrl+f")
+    box = wait_for("the find box", lambda: find_control(view.main, "text", "Find entries"))[0]
+    wait_for("the focus in the find box", lambda: box.getState().contains(pyatspi_focused()))
+    xdotool("type", "--delay", "40", "NOTES")
+    wait_for("the found names", lambda: view.list_items() == ["notes10.txt", "Notes2.txt"], timeout=5)
+    check(view.status().startswith("2 of 5 entries"), "the status says what is shown: %r" % view.status())
+    check([r[4] for r in view.table_rows()] == ["notes10.txt", "Notes2.txt"], "the table shows the same rows")
+    view.select(0)
+    wait_for("the found entry shown", lambda: view.memo().startswith("nnnn"))
+    screenshot("Quillon v1.0", "unzipview-find.png")
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", "40", "*.png")
+    wait_for("the pattern's match", lambda: view.list_items() == ["docs/img/logo.png"], timeout=5)
+    check(True, "a '*' pattern finds across folders")
+    xdotool("key", "Escape")
+    wait_for("the find box gone", lambda: not find_control(view.main, "text", "Find entries"))
+    check(len(view.list_items()) == 5, "Escape shows every entry again")
+    check(view.status().startswith("Folder count - 2"), "and the plain summary: %r" % view.status())
+
+    # The folder view: Ctrl+D, into a folder by a double-click, out by BackSpace.
+    xdotool("key", "ctrl+d")
+    # folders first, then the folder's files in the order in effect (by size)
+    wait_for("the top folder", lambda: view.list_items() == ["docs/", "notes10.txt", "zeta.bin", "Notes2.txt"])
+    check(view.status().startswith("Folder /   3 of 5 entries"), "the status names the folder: %r" % view.status())
+    docs = [a for a in walk(view.list_view()) if a.getRoleName() == "label" and a.name in ("docs/",)]
+    click(docs[0] if docs else view.list_view(), repeat=2)
+    wait_for("inside docs", lambda: view.list_items() == ["..", "docs/img/", "docs/guide.txt"])
+    check(view.status().startswith("Folder docs/"), "the status shows the folder's path: %r" % view.status())
+    screenshot("Quillon v1.0", "unzipview-folders.png")
+    xdotool("key", "BackSpace")
+    wait_for("back at the top", lambda: view.list_items()[0] == "docs/")
+    check(True, "BackSpace goes up one folder")
+    xdotool("key", "ctrl+d")
+    wait_for("the flat view", lambda: len(view.list_items()) == 5)
+    check(True, "Ctrl+D again shows every entry")
+
+    # The context menu of the list.
+    click(view.list_view(), button="3")
+    menu = wait_for("the context menu", lambda: [a for a in walk(view.app) if a.getRoleName() == "menu item"])
+    names = [a.name for a in menu]
+    check("Extract selected…" in names and "Properties" in names, "the menu offers the browser's commands: %r" % names)
+    # the menu is a window of its own: the whole screen shows it beside the main one
+    subprocess.run(["import", "-window", "root", "-crop", "1024x400+0+0", os.path.join(SHOTS, "unzipview-menu.png")],
+                   check=True)
+    xdotool("key", "Escape")
+
+    code = view.close()
+    check(code == 0, "unzipview closes and ends with 0 (got %r)" % code)
+
+
+def pyatspi_focused():
+    import pyatspi
+    return pyatspi.STATE_FOCUSED
