@@ -69,6 +69,9 @@ void PickRows(TNativeControl& control, const std::vector<int32_t>& rows)
         if (row >= 0 && row < count && (control.MultiSelect || picked.empty()))
             picked.push_back(row);
     if (control.Kind == TControlKind::StringTable) {
+        TTableState& state = *control.Table;
+        const bool quiet = state.Quiet;
+        state.Quiet = true;                      // the element asked for these: they are not reported
         SetRowState(hwnd, -1, 0, LVIS_SELECTED); // -1: every row
         for (int32_t row : picked)
             SetRowState(hwnd, row, LVIS_SELECTED, LVIS_SELECTED);
@@ -76,6 +79,7 @@ void PickRows(TNativeControl& control, const std::vector<int32_t>& rows)
             SetRowState(hwnd, picked.front(), LVIS_FOCUSED, LVIS_FOCUSED);
             SendMessageW(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(picked.front()), FALSE);
         }
+        state.Quiet = quiet;
         return;
     }
     if (!control.MultiSelect) {

@@ -138,8 +138,7 @@ void ShowContextMenu(TNativeControl& control, POINT at)
         SetFocus(hwnd);
         if (const int32_t row = rows ? RowAt(control, at) : -1; row >= 0 && !RowPicked(control, row)) {
             PickRows(control, {row});
-            if (control.Kind == TControlKind::ListBox)
-                control.Events.Select(row);
+            control.Events.Select(row);
         }
     }
     HMENU menu = CreatePopupMenu();

@@ -69,6 +69,7 @@ HFONT FontFor(const TFont& font);
 constexpr UINT MsgRunCalls = WM_APP + 1; // hidden window: run the posted calls
 constexpr UINT MsgQuit = WM_APP + 2;     // hidden window: end Run
 constexpr UINT MsgEndEdit = WM_APP + 4;  // list view: close the row editors (wParam 1 keeps)
+constexpr UINT MsgPicked = WM_APP + 5;   // list view: report the rows the user picked (once per burst)
 
 // Family creators: each makes its window inside parent and fills the record.
 HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND parent);

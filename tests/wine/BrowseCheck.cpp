@@ -272,6 +272,7 @@ void CheckPicking(ui::THandle main)
         Fill(control, 10);
         Backend->SetSelection(control, {6}); // cleared by the next pick
         Backend->SetSelection(control, c.Set);
+        Pump(*Loop); // a report of the picks would come by now
         const bool table = c.Kind == ui::TControlKind::StringTable;
         const LRESULT native = table     ? SendMessageW(Hwnd(control), LVM_GETSELECTEDCOUNT, 0, 0)
                                : c.Multi ? SendMessageW(Hwnd(control), LB_GETSELCOUNT, 0, 0)
@@ -305,6 +306,19 @@ void CheckPicking(ui::THandle main)
                                                                : "Ctrl+A picks every row of a table");
         Backend->DestroyControl(control);
     }
+    // Shift+Down adds the next row of a table; the user's pick is reported once.
+    THeard tableHeard;
+    ui::THandle table =
+        Make(ui::TControlKind::StringTable, main, tableHeard, [](ui::TControlDesc& d) { d.MultiSelect = true; });
+    Fill(table, 10);
+    Backend->SetSelection(table, {2});
+    Backend->SetFocus(table);
+    Press(Hwnd(table), VK_DOWN, false, true);
+    Press(Hwnd(table), VK_DOWN, false, true);
+    Check(Backend->GetSelection(table) == std::vector<int32_t>{2, 3, 4} && tableHeard.Selected.size() == 2 &&
+              tableHeard.Selected.back() == 2,
+          "Shift+Down adds rows to a table's pick; each key reports the first picked once");
+    Backend->DestroyControl(table);
     // A refill in chunks picks its last rows once they are in.
     std::vector<std::string> many(20000, "entry");
     Backend->SetListItems(list, many);
