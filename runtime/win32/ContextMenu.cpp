@@ -3,6 +3,7 @@
 // right-click on a row that is not picked picks it alone first, as Explorer does.
 // The same subclass reports Enter in a list box as Activate, and picks every row
 // of a list or table that picks several on Ctrl+A (neither control does by itself).
+// A list box that picks several starts its arrow keys at the row of its caret.
 #include "win32/Table.h"
 
 #include <algorithm>
@@ -94,6 +95,17 @@ LRESULT CALLBACK BrowseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             if (const int32_t row = ActiveRow(control); row >= 0)
                 control.Events.Activate(row);
             return 0;
+        }
+        // A list box that picks several keeps its caret on a row even when none is
+        // picked: the first arrow key picks that row instead of moving past it.
+        if (control.Kind == TControlKind::ListBox && control.MultiSelect && (wParam == VK_DOWN || wParam == VK_UP) &&
+            GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+            SendMessageW(hwnd, LB_GETSELCOUNT, 0, 0) == 0) {
+            if (const auto caret = SendMessageW(hwnd, LB_GETCARETINDEX, 0, 0); caret >= 0) {
+                PickRows(control, {static_cast<int32_t>(caret)});
+                OnCommand(control, LBN_SELCHANGE);
+                return 0;
+            }
         }
         if (wParam == 'A' && control.MultiSelect && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
             PickAllRows(control);

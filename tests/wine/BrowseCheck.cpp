@@ -287,6 +287,10 @@ void CheckPicking(ui::THandle main)
     THeard heard;
     ui::THandle list = Make(ui::TControlKind::ListBox, main, heard, [](ui::TControlDesc& d) { d.MultiSelect = true; });
     Fill(list, 10);
+    Backend->SetFocus(list);
+    Press(Hwnd(list), VK_DOWN);
+    Check(Backend->GetSelection(list) == std::vector<int32_t>{0} && heard.Selected == std::vector<int32_t>{0},
+          "the first Down in a list box that picks several picks its first row");
     for (auto [row, keys] : {std::pair{5, 0}, std::pair{2, MK_CONTROL}}) {
         const POINT at = RowPoint(Hwnd(list), row);
         SendMessageW(Hwnd(list), WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(at.x, at.y));

@@ -302,9 +302,10 @@ int SecondScenario(const std::string& exe, const std::string& folder)
     const TBrowser b = WaitBrowser(program);
     auto openLarge = [&] {
         OpenArchive(program, b, large);
-        Expect(WaitFor([&] { return Text(b.Status).find(SummaryCounts(6, 3000)) == 0; }, 30000) &&
-                   Count(b.List) == 3000,
-               "the large archive is listed: 3 000 names in 6 folders");
+        // the list follows the table's rows: it fills just after the summary
+        Expect(
+            WaitFor([&] { return Text(b.Status).find(SummaryCounts(6, 3000)) == 0 && Count(b.List) == 3000; }, 30000),
+            "the large archive is listed: 3 000 names in 6 folders");
     };
     // Chooses the second archive in the dialog and checks that it alone is shown.
     auto openSecond = [&] {
