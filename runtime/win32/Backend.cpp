@@ -134,7 +134,10 @@ void TWin32Backend::DestroyControl(THandle control)
 void TWin32Backend::SetBounds(THandle control, TRect bounds)
 {
     const TRect before = GetBounds(control);
-    MoveWindow(control->Hwnd, bounds.Left, bounds.Top, bounds.Width, bounds.Height, TRUE);
+    // Drawn anew where it lands: the bits of its old place may show a neighbour that
+    // moved there first (a row of controls shifted down by one that appears above it).
+    SetWindowPos(control->Hwnd, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     // Main windows and panels report their own WM_SIZE; the others are told here.
     const bool container = control->Kind == TControlKind::MainWindow || control->Kind == TControlKind::Panel;
     if (!container && (before.Width != bounds.Width || before.Height != bounds.Height))
