@@ -2,6 +2,7 @@
 // memory, extracting every entry into a folder on the worker thread.
 #include "wvUnZIP.h"
 
+#include "EntryProperties.h"
 #include "EntryText.h"
 #include "Extractor.h"
 #include "LibraryMethods.h"
@@ -11,6 +12,7 @@
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
 #include "keel/MemoryStream.h"
+#include "keel/SafePath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +190,50 @@ int32_t ElementCode(const TZipEntry& entry, const TEntryOutcome& outcome, std::s
     }
 }
 
+// Takes an entry's bytes to check them and writes them nowhere; takes nothing once
+// a cancel is asked for, so the decoder stops at its next write.
+class TCheckSink final : public keel::TStream {
+public:
+    TCheckSink(const keel::TStopFlag& cancel, const std::function<void(int64_t)>& onBytes)
+        : Cancel(cancel), OnBytes(onBytes)
+    {
+    }
+    int64_t Size() override { return Taken; }
+    int64_t Seek(int64_t) override { return Taken; }
+    int64_t Position() override { return Taken; }
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override
+    {
+        if (count <= 0 || Cancel.Requested())
+            return 0;
+        Taken += count;
+        if (OnBytes)
+            OnBytes(count);
+        return count;
+    }
+
+private:
+    const keel::TStopFlag& Cancel;
+    const std::function<void(int64_t)>& OnBytes;
+    int64_t Taken = 0;
+};
+
+// What a test found wrong with an entry, in words.
+std::string TestReason(int32_t code, const TZipEntry& entry)
+{
+    if (std::string reason = DataReason(code, entry); !reason.empty())
+        return reason;
+    switch (code) {
+    case ZipErrOverrun:
+        return "its data go on past its declared size: the archive is damaged";
+    case ZipErrOverlap:
+        return "its data are shared with another entry (a zip bomb)";
+    default:
+        const std::string_view text = UnZipErrorText(code);
+        return "error " + std::to_string(code) + (text.empty() ? std::string() : " (" + std::string(text) + ")");
+    }
+}
+
 } // namespace
 
 std::string_view UnZipErrorText(int32_t code)
@@ -220,6 +266,9 @@ TWVUnZip::~TWVUnZip()
     Worker.Join();
     ByteBox->Owner = nullptr;
     ForgetPassword();
+    // the files opened go with the element: nothing else keeps them
+    if (!PrivateFolder.empty())
+        keel::RemoveFolderTree(PrivateFolder);
 }
 
 void TWVUnZip::SetStream(std::unique_ptr<keel::TStream> stream)
@@ -534,6 +583,7 @@ void TWVUnZip::doUnZipFile(core::TData& value, uint16_t)
         onError.SendText(EntryFailureText(rc, found.EntryName, DataReason(rc, found.Entry)));
         return;
     }
+    onEntrySize.SendInt(found.Size);
     onStream.Send(core::TData::FromStream(&memory));
     ShowPartNote(shortened ? "Only the first " + FormatSize(memory.Size()) + " of " + EscapeName(found.EntryName) +
                                  " (" + FormatSize(found.Size) + ") are shown"
@@ -552,6 +602,52 @@ void TWVUnZip::ShowPartNote(std::string_view note)
         text += "   ";
     text += StatusText;
     onStatusInfo.SendText(text);
+}
+
+// ---- doProperties ------------------------------------------------------------------------------------
+
+void TWVUnZip::doProperties(core::TData& value, uint16_t)
+{
+    if (RefuseWhileBusy())
+        return;
+    TEntryPick pick(value.ToText());
+    // A walk of its own, folder entries included: Entry is the listing's cursor.
+    TZipRec rec;
+    rec.ReturnFolders = true;
+    ZipStream->Seek(0);
+    int32_t rc = ZipFirstEntry(ZipStream, rec);
+    if (rc != ZipOk && !(rc == ZipErrNoEntry && pick.Empty())) {
+        ZipCloseEntries(rec);
+        onError.SendText(ArchiveFailure(rc));
+        return;
+    }
+    TPropertyTotals totals;
+    std::string one; // every property of the first entry picked
+    int64_t picked = 0;
+    int64_t walked = 0;
+    for (; rc == ZipOk; rc = ZipNextEntry(rec)) {
+        ++walked;
+        if (!pick.Empty() && !pick.Takes(rec.Entry))
+            continue;
+        if (++picked == 1 && !pick.Empty())
+            one = EntryProperties(rec);
+        AddToTotals(totals, rec);
+    }
+    const std::vector<std::string> notFound = pick.NotFound();
+    std::string text;
+    if (pick.Empty())
+        text = ArchiveProperties(Mode == TUnZipMode::Folder ? keel::NativePath(ZipName) : std::string(),
+                                 ZipStream->Size(), totals, rec);
+    else if (picked == 1 && pick.Names().size() == 1 && notFound.empty() && !pick.Names()[0].ends_with('\\') &&
+             !pick.Names()[0].ends_with('/'))
+        text = one;
+    else
+        text = SelectionProperties(totals, notFound);
+    ZipCloseEntries(rec);
+    if (rc != ZipErrNoEntry)
+        text += "Warning: the archive's central directory is damaged; the entries after the first " +
+                std::to_string(walked) + " were not read\r\n";
+    onProperties.SendText(text);
 }
 
 // ---- doUnZipAll and its worker ------------------------------------------------------------------------
@@ -597,11 +693,11 @@ void TWVUnZip::doCancel(core::TData&, uint16_t)
         Cancel.Request();
 }
 
-void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
+bool TWVUnZip::WorkerFree()
 {
     if (Listing) {
         SendError(UnZipErrListing);
-        return;
+        return false;
     }
     // A worker whose last value has been taken is only returning: wait for it
     // rather than refuse a request that follows its final progress value at once.
@@ -610,18 +706,48 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
     // Refused while a worker still reads the archive or hands over its last values.
     if (Worker.Running()) {
         SendError(UnZipErrBusy);
+        return false;
+    }
+    return true;
+}
+
+void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    StartExtraction(OutDIR.Read(value), TJob{});
+}
+
+void TWVUnZip::doUnZipSelected(core::TData& value, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    TJob job;
+    job.Kind = TJobKind::ExtractPicked;
+    job.Pick = std::make_shared<TEntryPick>(value.ToText());
+    if (job.Pick->Empty()) {
+        onError.SendText("Nothing extracted: no entry was picked. Pick the files or folders to extract first.");
         return;
     }
-    std::string folder = OutDIR.Read(value);
+    // the value holds the names: the folder comes from OutDIR's link or setting alone
+    core::TData none;
+    StartExtraction(OutDIR.Read(none), std::move(job));
+}
+
+void TWVUnZip::StartExtraction(std::string folder, TJob job)
+{
     SlashesToBackslashes(folder); // Windows takes either separator; ours is '\'
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
     OutFolder = folder;
     ZipStream->Seek(0);
-    onProgresMax.SendInt(FileCount); // of the last listing, whatever archive is held now
-    if (Worker.Running()) {
-        SendError(UnZipErrBusy); // a receiver of onProgresMax started one
-        return;
+    // The picked entries are counted by the worker's walk, which sends their number.
+    if (job.Kind == TJobKind::ExtractAll) {
+        onProgresMax.SendInt(FileCount); // of the last listing, whatever archive is held now
+        if (Worker.Running()) {
+            SendError(UnZipErrBusy); // a receiver of onProgresMax started one
+            return;
+        }
     }
     // An archive that fails its test is named with the reason, and no folder is made for it.
     {
@@ -644,17 +770,110 @@ void TWVUnZip::doUnZipAll(core::TData& value, uint16_t)
                   folder.empty() ? ": no folder was given" : ": " + ShownFolder(folder) + " cannot be made");
         return;
     }
+    job.Folder = std::move(folder);
+    StartJob(std::move(job));
+}
+
+void TWVUnZip::StartJob(TJob job)
+{
     Cancel.Clear();
     Extracting.store(true, std::memory_order_release);
     HandedOver.store(false, std::memory_order_release);
     onExtracting.SendInt(1);
     onByteProgresMax.SendInt(ByteProgressScale);
     // the worker's own copy: a password given meanwhile replaces the element's
-    Worker.Start([this, password = Password](const keel::TStopFlag& stop) mutable {
-        ExtractAll(stop, password);
-        if (password)
-            ZipWipe(password->data(), password->size());
+    job.Password = Password;
+    job.ArchiveName = "the archive";
+    if (Mode == TUnZipMode::Folder && !ZipName.empty()) {
+        std::string archive = ZipName;
+        SlashesToBackslashes(archive);
+        job.ArchiveName = EscapeName(PathFileName(archive));
+    }
+    Worker.Start([this, job = std::move(job)](const keel::TStopFlag& stop) mutable {
+        RunJob(stop, job);
+        if (job.Password)
+            ZipWipe(job.Password->data(), job.Password->size());
     });
+}
+
+void TWVUnZip::doTest(core::TData&, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    TZipRec probe;
+    probe.ReturnFolders = true;
+    ZipStream->Seek(0);
+    const int32_t rc = ZipFirstEntry(ZipStream, probe);
+    ZipCloseEntries(probe);
+    if (rc != ZipOk) {
+        onError.SendText(ArchiveFailure(rc));
+        return;
+    }
+    TJob job;
+    job.Kind = TJobKind::Test;
+    StartJob(std::move(job));
+}
+
+void TWVUnZip::doOpenEntry(core::TData& value, uint16_t)
+{
+    if (!WorkerFree())
+        return;
+    std::string name = value.ToText();
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    if (name.empty()) {
+        onError.SendText("Nothing opened: no entry was named. Pick a file to open first.");
+        return;
+    }
+    if (name.back() == '\\' || name.back() == '/') {
+        onError.SendText("Not opened: " + name + " is a folder. Open a file in it.");
+        return;
+    }
+    TZipRec probe;
+    probe.ReturnFolders = true;
+    ZipStream->Seek(0);
+    const int32_t rc = ZipFirstEntry(ZipStream, probe);
+    ZipCloseEntries(probe);
+    if (rc != ZipOk) {
+        onError.SendText(ArchiveFailure(rc));
+        return;
+    }
+    if (PrivateFolder.empty())
+        PrivateFolder = keel::MakePrivateTempFolder("quillon-open-");
+    if (PrivateFolder.empty()) {
+        onError.SendText("Not opened: " + name + ": no private folder could be made in " +
+                         ShownFolder(keel::TempPath()) + ". Check that the temporary folder exists and is writable.");
+        return;
+    }
+    TJob job;
+    job.Kind = TJobKind::Open;
+    job.Pick = std::make_shared<TEntryPick>(name, false);
+    job.Folder = PrivateFolder;
+    StartJob(std::move(job));
+}
+
+void TWVUnZip::doAnswer(core::TData& value, uint16_t)
+{
+    static const struct {
+        std::string_view Text;
+        TAnswer Answer;
+    } answers[] = {
+        {"Replace", TAnswer::Yes}, {"Keep", TAnswer::No}, {"Replace all", TAnswer::All}, {"Keep all", TAnswer::None}};
+    const std::string text = value.ToText();
+    for (const auto& a : answers)
+        if (text == a.Text)
+            Answer = a.Answer;
+}
+
+TAnswer TWVUnZip::AskReplace(const TZipEntry& entry)
+{
+    if (!onAsk.IsLinked())
+        return TAnswer::No;
+    Answer.reset();
+    onAsk.SendText("\"" + EscapeName(entry.Name) + "\" already exists in " + ShownFolder(OutFolder) + ". Replace it?");
+    const TAnswer answer = Answer.value_or(TAnswer::No); // no answer keeps the file
+    Answer.reset();
+    return answer;
 }
 
 void TWVUnZip::OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop)
@@ -691,7 +910,7 @@ void TWVUnZip::PostByteProgress(int32_t value)
     });
 }
 
-void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::string>& password)
+void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
 {
     ZipStream->Seek(0);
     // The worker's own walk (Entry belongs to the window thread), folder entries
@@ -702,21 +921,26 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
     rec.ReturnFolders = true;
     int32_t walk = ZipFirstEntry(ZipStream, rec);
     for (; walk == ZipOk && !stop.Requested() && !Cancel.Requested(); walk = ZipNextEntry(rec))
-        entries.push_back(std::move(rec.Entry));
+        if (!job.Pick || job.Pick->Takes(rec.Entry))
+            entries.push_back(std::move(rec.Entry));
     ZipCloseEntries(rec);
     std::vector<const TZipEntry*> order;
     order.reserve(entries.size());
     int64_t total = 0;
+    int32_t files = 0;
     for (const TZipEntry& e : entries) {
         order.push_back(&e);
         total = AddSizes(total, e.IsFolder() ? 0 : e.Size);
+        files += e.IsFolder() ? 0 : 1;
     }
+    if (job.Kind != TJobKind::ExtractAll)
+        SendFromWorker(onProgresMax, core::TData::FromInt(files), stop);
 
     // The extractor writes through one destination: no link in it is followed, a
     // file appears under its name only when complete and checked, and times,
     // permissions, links inside the folder and empty folders are restored. An
     // entry that fails is counted and the next one goes on; a file already at an
-    // entry's path is kept.
+    // entry's path is kept unless the receiver of onAsk says to replace it.
     int32_t written = 0;
     int32_t failed = 0;
     int32_t kept = 0;
@@ -725,10 +949,23 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
     int32_t shown = 0; // thousandths of the bytes last sent
     TExtractOptions options;
     options.KeepGoing = true;
-    options.Overwrite = TOverwrite::Keep;
+    options.Overwrite = onAsk.IsLinked() ? TOverwrite::Ask : TOverwrite::Keep;
+    std::string opened; // the Open job's file, in the system's form
+    if (job.Kind == TJobKind::Open) {
+        // the file of an earlier open is replaced; a copy to look at needs no
+        // permission bits of the archive's, and a link there would lead elsewhere
+        options.Overwrite = TOverwrite::Replace;
+        options.RestoreModes = false;
+        options.RestoreLinks = false;
+    }
     options.Stop = &Cancel;
-    if (password)
-        options.Password = std::string_view(*password);
+    if (job.Password)
+        options.Password = std::string_view(*job.Password);
+    options.Ask = [&](const TZipEntry& e) {
+        TAnswer answer = TAnswer::No;
+        OnWindowThread([&] { answer = AskReplace(e); }, stop);
+        return answer;
+    };
     // asked on the window thread; the extractor keeps the answer for the entries after it and wipes it
     // A question left unanswered (Cancel) is not put again in this run: the
     // encrypted entries after it fail as that one did.
@@ -750,8 +987,13 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
             PostByteProgress(now);
         }
     };
+    if (job.Kind == TJobKind::Test) {
+        TestEntries(stop, job, entries, walk, options.OnBytes);
+        return;
+    }
     options.OnEntry = [&](const TZipEntry& e, const TEntryOutcome& outcome) {
-        if (outcome.Failure == TExtractFailure::Kept) {
+        // kept: unasked, answered "Keep", or nobody answered
+        if (outcome.Failure == TExtractFailure::Kept || (outcome.Skipped && !outcome.Failed())) {
             ++kept;
             return;
         }
@@ -767,12 +1009,20 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
         }
         if (e.IsFolder())
             return; // no file: no progress value
+        if (job.Kind == TJobKind::Open) {
+            // where the writer put it: its folder parts and name below the folder
+            const keel::TRelativePath split = keel::SplitRelativePath(e.Name, keel::WindowsNamesHere);
+            std::string path = job.Folder;
+            for (const std::string_view part : split.Folders)
+                (path += part) += '\\';
+            opened = keel::NativePath(path += split.Name);
+        }
         ++written;
         SendFromWorker(onProgress, core::TData::FromInt(written), stop);
     };
-    const TExtractSummary summary = ExtractEntries(*ZipStream, order, OutFolder, keel::TPathForm::Keel, options);
+    const TExtractSummary summary = ExtractEntries(*ZipStream, order, job.Folder, keel::TPathForm::Keel, options);
     if (summary.FolderFailed && ++failed == 1)
-        firstFailure = EntryFailureText(ZipErrWrite, {}, ShownFolder(OutFolder) + ": " + summary.FolderReason);
+        firstFailure = EntryFailureText(ZipErrWrite, {}, ShownFolder(job.Folder) + ": " + summary.FolderReason);
     const bool cancelled = Cancel.Requested() && !stop.Requested();
     if (walk != ZipOk && walk != ZipErrNoEntry && !cancelled && ++failed == 1)
         firstFailure = std::string(UnZipErrorText(ZipErrCentral)) +
@@ -783,32 +1033,146 @@ void TWVUnZip::ExtractAll(const keel::TStopFlag& stop, const std::optional<std::
     if (stop.Requested())
         return; // the element is going away: nobody to tell
 
+    if (job.Kind == TJobKind::Open) {
+        const std::vector<std::string> notFound = job.Pick->NotFound();
+        OnWindowThread(
+            [&] {
+                if (failed > 0)
+                    onError.SendText(firstFailure);
+                else if (!notFound.empty() && !cancelled)
+                    onError.SendText("Not opened, no file of the archive has this name: " + notFound.front() +
+                                     ". List the archive again to see its entries.");
+                else if (!opened.empty() && !cancelled)
+                    onOpenFile.SendText(opened);
+                FinishRun();
+            },
+            stop);
+        return;
+    }
+
     // The end, in words: the failures in the text pane (the first one's text, and
-    // how many more), the counts on the status line.
-    std::string note = cancelled ? "UnZipAll cancelled: " : "UnZipAll: ";
+    // how many more), the counts on the status line; picked names that are not in
+    // the archive are named on both.
+    const std::vector<std::string> notFound =
+        job.Pick && !cancelled ? job.Pick->NotFound() : std::vector<std::string>();
+    const char* what = job.Kind == TJobKind::ExtractAll ? "UnZipAll" : "Extract";
+    std::string note = std::string(what) + (cancelled ? " cancelled: " : ": ");
     note +=
-        std::to_string(written) + (written == 1 ? " file written to " : " files written to ") + ShownFolder(OutFolder);
+        std::to_string(written) + (written == 1 ? " file written to " : " files written to ") + ShownFolder(job.Folder);
     if (kept > 0)
         note += ", " + std::to_string(kept) + " kept (a file of that name was there)";
     if (failed > 0)
         note += ", " + std::to_string(failed) + " failed";
+    if (!notFound.empty())
+        note += ", " + std::to_string(notFound.size()) + " not in the archive (" + notFound.front() +
+                (notFound.size() > 1 ? ", ...)" : ")");
     note += '.';
+    std::string missing;
+    if (!notFound.empty()) {
+        missing = "Not extracted, no entry of the archive has this name: " + notFound.front();
+        if (notFound.size() > 1)
+            missing += " (and " + std::to_string(notFound.size() - 1) + " more)";
+        missing += ". List the archive again to see its entries.";
+    }
     OnWindowThread(
         [&] {
             if (failed > 0)
                 onError.SendText(failed == 1 ? firstFailure
                                              : firstFailure + " (and " + std::to_string(failed - 1) + " more)");
+            if (!missing.empty())
+                onError.SendText(missing);
             ShowPartNote(note);
-            onProgress.SendInt(0);
-            onByteProgress.SendInt(0);
-            onExtracting.SendInt(0);
-            // After the last value has been taken, the worker only returns (see doUnZipAll).
-            HandedOver.store(true, std::memory_order_release);
-            if (PendingLoad) {
-                core::TData name = core::TData::FromText(std::move(*PendingLoad));
-                PendingLoad.reset();
-                doLoadZip(name, 0);
+            FinishRun();
+        },
+        stop);
+}
+
+void TWVUnZip::FinishRun()
+{
+    onProgress.SendInt(0);
+    onByteProgress.SendInt(0);
+    onExtracting.SendInt(0);
+    // After the last value has been taken, the worker only returns (see WorkerFree).
+    HandedOver.store(true, std::memory_order_release);
+    if (PendingLoad) {
+        core::TData name = core::TData::FromText(std::move(*PendingLoad));
+        PendingLoad.reset();
+        doLoadZip(name, 0);
+    }
+}
+
+void TWVUnZip::TestEntries(const keel::TStopFlag& stop, const TJob& job, const std::vector<TZipEntry>& entries,
+                           int32_t walk, const std::function<void(int64_t)>& onBytes)
+{
+    // The password asked for one entry serves the entries after it; a question left
+    // unanswered is not put again in this run.
+    std::optional<std::string> password = job.Password;
+    bool declined = false;
+    int32_t files = 0;
+    int32_t tested = 0;
+    std::vector<std::string> failures;
+    for (const TZipEntry& e : entries)
+        files += e.IsFolder() ? 0 : 1;
+    for (const TZipEntry& e : entries) {
+        if (e.IsFolder())
+            continue; // the extractor makes folders; their data are no file
+        if (Cancel.Requested() || stop.Requested())
+            break;
+        TCheckSink sink(Cancel, onBytes);
+        int32_t rc = ZipOk;
+        for (int asked = 0;; ++asked) {
+            TDecodeOptions options;
+            if (password)
+                options.Password = std::string_view(*password);
+            rc = ZipExtractEntry(ZipStream, &sink, e, options);
+            if ((rc != ZipErrEncrypted && rc != ZipErrPassword) || asked == PasswordAsks || declined ||
+                !onPassword.IsLinked())
+                break;
+            std::optional<std::string> answer;
+            OnWindowThread([&] { answer = AskPassword(e.Name, rc); }, stop);
+            if (!answer) {
+                declined = true;
+                break;
             }
+            if (password)
+                ZipWipe(password->data(), password->size());
+            password = std::move(answer);
+        }
+        if (Cancel.Requested() || stop.Requested())
+            break; // the entry cut short by the cancel is no failure of its own
+        ++tested;
+        if (rc != ZipOk) {
+            std::string name = e.Name;
+            SlashesToBackslashes(name);
+            failures.push_back(EscapeName(name) + ": " + TestReason(rc, e));
+        }
+        SendFromWorker(onProgress, core::TData::FromInt(tested), stop);
+    }
+    if (password)
+        ZipWipe(password->data(), password->size());
+    const bool cancelled = Cancel.Requested() && !stop.Requested();
+    Extracting.store(false, std::memory_order_release); // ZipStream is free again
+    if (stop.Requested())
+        return;
+
+    const std::string ofFiles = std::to_string(files) + (files == 1 ? " entry" : " entries");
+    const bool damaged = walk != ZipOk && walk != ZipErrNoEntry && !cancelled;
+    std::string text;
+    if (cancelled)
+        text = "Test cancelled after " + std::to_string(tested) + " of " + ofFiles + ".";
+    else if (failures.empty() && !damaged)
+        text = "No errors: " + ofFiles + " of " + job.ArchiveName + " tested.";
+    else
+        text = std::to_string(failures.size()) + " of " + ofFiles + " of " + job.ArchiveName + " failed:";
+    for (const std::string& failure : failures)
+        text += "\r\n" + failure;
+    if (damaged)
+        text += "\r\nThe archive's central directory is damaged: the entries after the first " +
+                std::to_string(entries.size()) + " were not reached and not tested.";
+    OnWindowThread(
+        [&] {
+            onTestResult.SendText(text);
+            FinishRun();
         },
         stop);
 }

@@ -2,7 +2,9 @@
 // detail lines, folders, summary), extracts one entry into a memory stream or
 // every entry into a folder on a worker thread, and reports failures as texts.
 #pragma once
+#include "EntryPick.h"
 #include "ExtractToFile.h"
+#include "Extractor.h"
 #include "KeelUnzip.h"
 #include "core/Points.h"
 #include "core/Rows.h"
@@ -70,7 +72,8 @@ public:
     // onStream; no more than MaxStreamSize bytes of it.
     void doUnZipFile(core::TData& value, uint16_t index);
     // Extracts every entry below OutDIR on the worker thread. An entry that fails is
-    // reported and the others are written; files already there are kept.
+    // reported and the others are written; files already there are kept unless the
+    // receiver of onAsk answers to replace them.
     void doUnZipAll(core::TData& value, uint16_t index);
     // Takes an archive (Mode says from where), tests it and lists it. During an
     // extraction a file name (Folder mode) is taken when the extraction ends.
@@ -82,18 +85,46 @@ public:
     // typed. It serves every entry of the archive held and is forgotten (wiped)
     // when another archive is taken.
     void doPassword(core::TData& value, uint16_t index);
+    // Extracts the entries named by the value below OutDIR on the worker thread, as
+    // doUnZipAll extracts all of them: names one per line as the listing shows them;
+    // a name ending in a separator picks that folder and everything below it. Names
+    // that match no entry are reported at the end.
+    void doUnZipSelected(core::TData& value, uint16_t index);
+    // Answers onAsk while it lasts: "Replace", "Keep", "Replace all" or "Keep all".
+    void doAnswer(core::TData& value, uint16_t index);
+    // Sends on onProperties the properties of the entries named by the value (names
+    // one per line, as listed), one "Label: value" line each: every property of one
+    // entry, the totals of several or of a folder, those of the archive when the
+    // value is empty.
+    void doProperties(core::TData& value, uint16_t index);
+    // Tests every entry of the archive held on the worker thread: decodes it and
+    // checks its CRC, writes nothing. Progress and Cancel as in doUnZipAll, a
+    // password asked as there; at the end onTestResult says what was found.
+    void doTest(core::TData& value, uint16_t index);
+    // Extracts the entry named by the value (one name, as listed) on the worker into
+    // the element's private temporary folder, progress and Cancel as in doUnZipAll,
+    // and sends the written file's full path on onOpenFile. A file left there by an
+    // earlier open is replaced; the folder goes with the element.
+    void doOpenEntry(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
     // The extracted entry's memory stream, alive while the event lasts. An empty one
     // when a listing starts and before the failure text of an entry, so that a
     // viewer never goes on showing what it showed before.
     core::TEvent onStream;
+    // The whole size in bytes of the entry that doUnZipFile shows, sent just before
+    // its stream on onStream: a viewer given a shorter stream knows it holds only
+    // the start (MaxStreamSize).
+    core::TEvent onEntrySize;
     // The entry names: rows shared with onAllInfo's (the name column of the detail
     // lines); as text, each followed by CR LF.
     core::TEvent onLoadZIP;
-    core::TEvent onError;        // a failure text
-    core::TEvent onProgress;     // entries written so far by doUnZipAll; 0 when it ends
-    core::TEvent onProgresMax;   // FileCount, when doUnZipAll starts
+    core::TEvent onError; // a failure text
+    // Files written (or tested) so far by a worker run; 0 when it ends.
+    core::TEvent onProgress;
+    // FileCount, when doUnZipAll starts; for doUnZipSelected, doTest and doOpenEntry
+    // the files picked, once the worker has walked the directory.
+    core::TEvent onProgresMax;
     core::TEvent onStateMarquee; // 1 when a listing starts, 0 when it ends
     // The detail lines as rows (FormatEntryLine); as text, each followed by CR LF.
     core::TEvent onAllInfo;
@@ -110,6 +141,20 @@ public:
     // while the event lasts (a dialog); no answer lets the entry fail. Asked at
     // most three times for one entry.
     core::TEvent onPassword;
+    // Asks whether to replace a file that is already where an entry goes (doUnZipAll,
+    // doUnZipSelected), on the window thread: the text is the question. A receiver
+    // answers through doAnswer while the event lasts; no answer keeps the file, and
+    // the end report counts it as kept. Unlinked, every such file is kept unasked.
+    core::TEvent onAsk;
+    core::TEvent onProperties; // the text of doProperties
+    // The end of doTest, for a result dialog: a summary line ("No errors: 12 entries
+    // of a.zip tested.", "3 of 12 entries of a.zip failed:", "Test cancelled after
+    // 5 of 12 entries."), then one line per failed entry: its name as listed, ": ",
+    // and what is wrong with it.
+    core::TEvent onTestResult;
+    // The full path of the file that doOpenEntry wrote, in the system's form: for
+    // the program to hand to the system's default application.
+    core::TEvent onOpenFile;
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -160,6 +205,10 @@ private:
     };
     std::shared_ptr<TByteProgressBox> ByteBox = std::make_shared<TByteProgressBox>();
     std::unordered_set<std::string> FolderSet; // FolderList's items, for a quick lookup
+    std::optional<TAnswer> Answer;             // doAnswer's, while onAsk lasts; window thread only
+    // doOpenEntry's folder, made at the first open, ending in '\'; removed with
+    // everything in it by the destructor.
+    std::string PrivateFolder;
     keel::TThread Worker;
     std::atomic<bool> Extracting{false};
     // Set once the receivers have taken the worker's last value: the worker then
@@ -199,9 +248,40 @@ private:
     int32_t ListArchive(core::TArenaRows& rows);
     void StartLoad();
 
+    // What a worker run does with the entries it walks.
+    enum class TJobKind : uint8_t {
+        ExtractAll,    // writes every entry below Folder
+        ExtractPicked, // writes the picked entries below Folder
+        Test,          // decodes every entry and checks it, writes nothing
+        Open,          // writes the picked entry into the private folder, replacing
+    };
+    struct TJob {
+        TJobKind Kind = TJobKind::ExtractAll;
+        std::shared_ptr<TEntryPick> Pick;    // the entries picked; null: every one
+        std::optional<std::string> Password; // the archive's, as known when the run began
+        std::string Folder;                  // the destination, ending in '\'
+        std::string ArchiveName;             // the archive as a report names it
+    };
+    // True when no listing runs and no worker reads the archive (else the reason is sent).
+    bool WorkerFree();
+    // doUnZipAll and doUnZipSelected: checks the archive and the destination and
+    // starts the worker on job.
+    void StartExtraction(std::string folder, TJob job);
+    // Starts the worker on job; the checks are done.
+    void StartJob(TJob job);
+    // Asks through onAsk whether to replace what is at an entry's path. Window thread.
+    TAnswer AskReplace(const TZipEntry& entry);
+
     // ---- worker thread ----
-    // `password`: the archive's, as known when the extraction began.
-    void ExtractAll(const keel::TStopFlag& stop, const std::optional<std::string>& password);
+    // Walks the directory, keeps the entries that job picks, writes or tests them
+    // and tells the end.
+    void RunJob(const keel::TStopFlag& stop, const TJob& job);
+    // The Test job on the entries walked; `walk`: the walk's last code.
+    void TestEntries(const keel::TStopFlag& stop, const TJob& job, const std::vector<TZipEntry>& entries, int32_t walk,
+                     const std::function<void(int64_t)>& onBytes);
+    // The last values of a run, on the window thread: progress back to 0, the
+    // worker's end, an archive picked meanwhile loaded.
+    void FinishRun();
     // Runs call on the window thread when there is an application object (the worker
     // waits until it has run; a stop request gives up), else on this thread.
     void OnWindowThread(const std::function<void()>& call, const keel::TStopFlag& stop);

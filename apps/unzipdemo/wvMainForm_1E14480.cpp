@@ -22,8 +22,8 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     MainForm->Font = {"MS Sans Serif", 8};
     MainForm->Icon = "APPMARK";
 
-    StreamConvertor = Add<TWVStreamConvertor>();
-    StreamConvertor->Mode = 6;
+    Preview = Add<TWVPreview>();
+    Preview->CodePage = 437;
 
     UnZIP = Add<TWVUnZip>();
     UnZIP->SetStream(keel::ResourceStream(EmbeddedArchiveType, EmbeddedArchiveName));
@@ -77,8 +77,43 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
 
     StyleXP = Add<TWVStyleXP>();
 
-    Link(StreamConvertor->onResult, Memo, &TWVMemo::doText, 3);
-    Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert, 0);
+    // Sorting, finding and folders leave the first view as it was: header clicks,
+    // keys, a menu on the list and the table, a find box that shows on Ctrl+F.
+    StringTable->NameColumn = 4;
+    StringTable->FolderSeparator = '\\'; // the listing's names are Windows paths
+    StringTable->MultiSelect = true;
+    ListBox->MultiSelect = true;
+    const std::vector<ui::TMenuItem> menu = {
+        {"Open", "open", "Return"},
+        {"Folder view", "folders", "Ctrl+D"},
+        {"Up one folder", "up", "BackSpace"},
+        {"Find…", "find", "Ctrl+F"},
+    };
+    ListBox->Menu = menu;
+    ListBox->Shortcuts = {{"BackSpace", "up"}};
+    ListBox->AccessibleName = "Entries";
+    StringTable->Menu = menu;
+    StringTable->Shortcuts = {{"BackSpace", "up"}};
+    StringTable->AccessibleName = "Entry details";
+    Memo->AccessibleName = "Preview";
+    MainForm->Shortcuts = {{"Ctrl+F", "find"}, {"Ctrl+D", "folders"}};
+
+    FindBox = Add<TWVEdit>(MainForm);
+    FindBox->Align = ui::TAlign::Top;
+    FindBox->Height = 24;
+    FindBox->Visible = false;
+    FindBox->FindBox = true;
+    FindBox->AccessibleName = "Find entries";
+    FindBox->Font = {"MS Sans Serif", 8};
+    FindBox->Color = ui::ColorWindow;
+
+    Commands = Add<TWVCommandSwitch>();
+    Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\n";
+
+    Link(Preview->onText, Memo, &TWVMemo::doText, 3);
+    Link(Preview->onImage, Memo, &TWVMemo::doImage, 3);
+    Link(UnZIP->onStream, Preview, &TWVPreview::doPreview, 0);
+    Link(UnZIP->onEntrySize, Preview, &TWVPreview::doTotalSize, 0);
     Link(UnZIP->onLoadZIP, ListBox, &TWVListBox::doText, 3);
     Link(UnZIP->onError, Memo, &TWVMemo::doText, 3);
     Link(UnZIP->onPassword, PasswordDialog, &TWVPasswordDialog::doExecute);
@@ -88,6 +123,21 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     Link(ListBox->onClick, UnZIP, &TWVUnZip::doUnZipFile, 0);
     Link(MultiElement->onEvent1, StringTable, &TWVStringTable::doAdd, 0);
     Link(MultiElement->onEvent2, StringTable, &TWVStringTable::doClear, 1);
+
+    Link(StringTable->onNames, ListBox, &TWVListBox::doText);
+    Link(StringTable->onViewStatus, StatusBar, &TWVStatusBar::doNote);
+    Link(StringTable->onSelectRows, ListBox, &TWVListBox::doSelectRows);
+    Link(ListBox->onSelectRows, StringTable, &TWVStringTable::doSelectRows);
+    Link(ListBox->onActivate, StringTable, &TWVStringTable::doOpenRow);
+    Link(FindBox->onChange, StringTable, &TWVStringTable::doFind);
+    Link(FindBox->onEscape, ListBox, &TWVWindow::doFocus);
+    Link(MainForm->onCommand, Commands, &TWVCommandSwitch::doCommand);
+    Link(ListBox->onCommand, Commands, &TWVCommandSwitch::doCommand);
+    Link(StringTable->onCommand, Commands, &TWVCommandSwitch::doCommand);
+    Link(Commands->onEvent1, FindBox, &TWVEdit::doShowFind);
+    Link(Commands->onEvent2, StringTable, &TWVStringTable::doFolders);
+    Link(Commands->onEvent3, StringTable, &TWVStringTable::doUp);
+    Link(Commands->onEvent4, StringTable, &TWVStringTable::doOpen);
 
     MultiElement->SetFactory(MakeMultiChild<TClassMultiElement_205F210>, this, MainForm);
 }

@@ -24,8 +24,8 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     MainForm->Font = {"MS Sans Serif", 8};
     MainForm->Icon = "APPMARK";
 
-    StreamConvertor = Add<TWVStreamConvertor>();
-    StreamConvertor->Mode = 6;
+    Preview = Add<TWVPreview>();
+    Preview->CodePage = 437;
 
     UnZIP = Add<TWVUnZip>();
     UnZIP->Mode = TUnZipMode::Folder;
@@ -124,13 +124,26 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     FindBox->Color = ui::ColorWindow;
 
     Commands = Add<TWVCommandSwitch>();
-    Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\nextract-all\r\nopen-archive\r\n";
+    Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\nextract-all\r\nopen-archive\r\n"
+                         "extract-selected\r\ntest\r\nproperties\r\n";
 
     ExtractAllTo = Add<TWVBrowse>(MainForm);
     ExtractAllTo->Title = "Extract all to folder";
+    ExtractPickedTo = Add<TWVBrowse>(MainForm);
+    ExtractPickedTo->Title = "Extract selected to folder";
+    TestReport = Add<TWVMessage>(MainForm);
+    TestReport->Caption = "Test archive";
+    PropertiesBox = Add<TWVMessage>(MainForm);
+    PropertiesBox->Caption = "Properties";
+    ShellOpen = Add<TWVShellOpen>(MainForm);
+    AskReplace = Add<TWVAsk>(MainForm);
+    AskReplace->Caption = "Replace file?";
+    AskReplace->Answers = "Replace\r\nKeep\r\nReplace all\r\nKeep all\r\n";
 
-    Link(StreamConvertor->onResult, Memo, &TWVMemo::doText);
-    Link(UnZIP->onStream, StreamConvertor, &TWVStreamConvertor::doConvert);
+    Link(Preview->onText, Memo, &TWVMemo::doText);
+    Link(Preview->onImage, Memo, &TWVMemo::doImage);
+    Link(UnZIP->onStream, Preview, &TWVPreview::doPreview);
+    Link(UnZIP->onEntrySize, Preview, &TWVPreview::doTotalSize);
     LinkData(UnZIP->OutDIR, ChildPanel_180D330, &TWVMultiElement::Var1, 0);
     Link(UnZIP->onError, Memo, &TWVMemo::doText);
     Link(UnZIP->onPassword, PasswordDialog, &TWVPasswordDialog::doExecute);
@@ -168,6 +181,20 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     LinkData(ExtractAllTo->StartDir, ChildPanel_180D330, &TWVMultiElement::Var1, 0);
     Link(ExtractAllTo->onBrowse, ChildPanel_180D330, &TWVMultiElement::doWork1, 0);
     Link(ExtractAllTo->onConfirm, UnZIP, &TWVUnZip::doUnZipAll);
+    Link(Commands->onEvent7, StringTable, &TWVStringTable::doPicked, 0);
+    Link(StringTable->onPicked1, ExtractPickedTo, &TWVBrowse::doBrowse);
+    LinkData(ExtractPickedTo->StartDir, ChildPanel_180D330, &TWVMultiElement::Var1, 0);
+    Link(ExtractPickedTo->onBrowse, ChildPanel_180D330, &TWVMultiElement::doWork1, 0);
+    Link(ExtractPickedTo->onConfirm, UnZIP, &TWVUnZip::doUnZipSelected);
+    Link(Commands->onEvent8, UnZIP, &TWVUnZip::doTest);
+    Link(UnZIP->onTestResult, TestReport, &TWVMessage::doShow);
+    Link(Commands->onEvent9, StringTable, &TWVStringTable::doPicked, 1);
+    Link(StringTable->onPicked2, UnZIP, &TWVUnZip::doProperties);
+    Link(UnZIP->onProperties, PropertiesBox, &TWVMessage::doShow);
+    Link(StringTable->onActivate, UnZIP, &TWVUnZip::doOpenEntry);
+    Link(UnZIP->onOpenFile, ShellOpen, &TWVShellOpen::doOpen);
+    Link(UnZIP->onAsk, AskReplace, &TWVAsk::doAsk);
+    Link(AskReplace->onAnswer, UnZIP, &TWVUnZip::doAnswer);
 
     ChildPanel_180D280->SetFactory(MakeMultiChild<TClassChildPanel_180D280>, this, MainForm);
     ChildPanel_180D330->SetFactory(MakeMultiChild<TClassChildPanel_180D330>, this, MainForm);

@@ -12,8 +12,8 @@
 #include "elements/wvMainForm.h"
 #include "elements/wvMemo.h"
 #include "elements/wvPasswordDialog.h"
+#include "elements/wvPreview.h"
 #include "elements/wvStatusBar.h"
-#include "elements/wvStreamConvertor.h"
 #include "elements/wvStringTable.h"
 #include "elements/wvStyleXP.h"
 #include "wvMultiBase.h"
@@ -25,7 +25,7 @@ public:
     ~TClassMainForm_2164860() override;
 
     TWVMainForm* MainForm;
-    TWVStreamConvertor* StreamConvertor;
+    TWVPreview* Preview; // the picked entry's bytes as text, a picture or a hex view
     TWVUnZip* UnZIP;
     TWVPasswordDialog* PasswordDialog; // asks for the password of encrypted entries
     TWVListBox* ListBox;
@@ -38,6 +38,11 @@ public:
     TWVEdit* FindBox;            // hidden until Ctrl+F
     TWVCommandSwitch* Commands;  // menu items and keys to their elements
     TWVBrowse* ExtractAllTo;     // the folder for "Extract all…"
+    TWVBrowse* ExtractPickedTo;  // the folder for "Extract selected…"
+    TWVMessage* TestReport;      // the result of "Test archive"
+    TWVMessage* PropertiesBox;   // "Properties"
+    TWVShellOpen* ShellOpen;     // an opened entry, with the system's application
+    TWVAsk* AskReplace;          // replace a file that is there already?
 };
 
 // The main container of the running browser: set as soon as its construction

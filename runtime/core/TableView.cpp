@@ -79,7 +79,7 @@ private:
 
 void TTableView::SetRows(TRows rows)
 {
-    All = std::move(rows);
+    AllRows = std::move(rows);
     Current.clear();
     Sort();
     Rebuild();
@@ -140,7 +140,7 @@ std::optional<uint32_t> TTableView::ListingRow(uint32_t row) const
 {
     if (!View || row >= View->Count())
         return std::nullopt;
-    if (View == All)
+    if (View == AllRows)
         return row;
     return static_cast<const TIndexRows&>(*View).ListingRow(row);
 }
@@ -174,9 +174,9 @@ std::string TTableView::Summary() const
 void TTableView::Sort()
 {
     Order.clear();
-    if (!All || !Sorted)
+    if (!AllRows || !Sorted)
         return;
-    const uint32_t count = All->Count();
+    const uint32_t count = AllRows->Count();
     const size_t column = *Sorted;
     struct TItem {
         int64_t Key = 0;
@@ -186,9 +186,9 @@ void TTableView::Sort()
     std::vector<TItem> items(count);
     for (uint32_t k = 0; k < count; ++k) {
         TItem& item = items[k];
-        item.Keyed = All->Key(k, column, item.Key);
+        item.Keyed = AllRows->Key(k, column, item.Key);
         if (!item.Keyed)
-            item.Text = RowCell(All->Row(k), column, Delimiter);
+            item.Text = RowCell(AllRows->Row(k), column, Delimiter);
     }
     // negative, zero or positive as a comes before, with or after b, ascending
     auto compare = [&items](uint32_t a, uint32_t b) {
@@ -213,17 +213,17 @@ void TTableView::Sort()
 void TTableView::Rebuild()
 {
     Entries = 0;
-    if (!All) {
+    if (!AllRows) {
         View.reset();
         return;
     }
-    const uint32_t count = All->Count();
+    const uint32_t count = AllRows->Count();
     if (!FolderView && FindText.empty() && Order.empty()) {
-        View = All; // everything as listed: the listing's own rows
+        View = AllRows; // everything as listed: the listing's own rows
         Entries = count;
         return;
     }
-    auto nameOf = [this](uint32_t k) { return RowCell(All->Row(k), NameColumn, Delimiter); };
+    auto nameOf = [this](uint32_t k) { return RowCell(AllRows->Row(k), NameColumn, Delimiter); };
     auto rowAt = [this](uint32_t k) { return Order.empty() ? k : Order[k]; };
     const std::string emptyCells(NameColumn, Delimiter);
 
@@ -272,7 +272,7 @@ void TTableView::Rebuild()
     }
     Entries = static_cast<uint32_t>(files.size());
     ids.insert(ids.end(), files.begin(), files.end());
-    View = std::make_shared<TIndexRows>(All, std::move(ids), std::move(own));
+    View = std::make_shared<TIndexRows>(AllRows, std::move(ids), std::move(own));
 }
 
 } // namespace core

@@ -53,8 +53,9 @@ public:
     // Up one folder: false at the top or in the flat view.
     bool Up();
 
-    // The rows to show.
+    // The rows to show, and the rows they are taken from.
     TRows Shown() const { return View; }
+    const TRows& All() const { return AllRows; }
     // Whether shown row `row` is a listing row (not ".." nor a folder), and which.
     std::optional<uint32_t> ListingRow(uint32_t row) const;
     // The name of shown row `row` as the listing spells it: a folder row's ends in
@@ -62,7 +63,7 @@ public:
     std::string_view Name(uint32_t row) const;
     // Shown rows that are listing rows, and the listing's rows.
     uint32_t ShownEntries() const { return Entries; }
-    uint32_t TotalEntries() const { return All ? All->Count() : 0; }
+    uint32_t TotalEntries() const { return AllRows ? AllRows->Count() : 0; }
     // "N of M entries", with the folder shown before it in the folder view; empty
     // when every row is shown.
     std::string Summary() const;
@@ -71,7 +72,7 @@ private:
     char Delimiter;
     size_t NameColumn;
     char Separator;
-    TRows All;
+    TRows AllRows;
     std::vector<uint32_t> Order; // every row in the sort's order; empty: as listed
     std::optional<size_t> Sorted;
     bool Reversed = false;

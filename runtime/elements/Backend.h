@@ -105,7 +105,8 @@ struct TControlDesc {
 // (a no-op by default), so a backend calls them without checking.
 struct TControlEvents {
     std::function<void()> Click = [] {};                       // Button pressed
-    std::function<void(int32_t item)> Select = [](int32_t) {}; // ListBox selection moved to item
+    // ListBox, StringTable: the selection moved to item; -1 when rows were only let go of
+    std::function<void(int32_t item)> Select = [](int32_t) {};
     std::function<void()> Change = [] {};                      // Edit text changed, by the user or by SetText
     std::function<void()> Close = [] {};                       // MainWindow closed by the user
     std::function<void()> Resize = [] {};                      // client area changed size
@@ -158,6 +159,10 @@ public:
     virtual TRect ClientRect(THandle control) = 0;
     virtual void SetVisible(THandle control, bool visible) = 0;
 
+    // A memo shows a picture (PNG, JPEG, GIF or BMP bytes) in place of its text,
+    // scaled down to fit and never up, until its text is set again; false when the
+    // system cannot draw the bytes (the memo then stays as it was).
+    virtual bool ShowImage(THandle memo, const std::vector<uint8_t>& bytes) = 0;
     // Text: caption, box text (keeping the caret's start), status text.
     virtual void SetText(THandle control, std::string_view text) = 0;
     virtual std::string GetText(THandle control) = 0;
@@ -207,6 +212,10 @@ public:
     // True and the typed text (UTF-8) on OK. The backend logs nothing of the text
     // and keeps no copy of it once the dialog is closed.
     virtual bool PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password) = 0;
+    // Opens a file with the application the system gives its kind (GIO's default
+    // application; the shell's "open" verb): true once it is started, else false and
+    // the system's reason in `error`.
+    virtual bool OpenWithDefaultApp(THandle owner, std::string_view path, std::string& error) = 0;
     // Modal question owned by owner's window, with one button per answer (the first
     // is the default): the index of the one pressed, -1 when the dialog was closed
     // (Escape or the window's close box).

@@ -1,6 +1,8 @@
 // The open-file and folder dialogs.
 #include "elements/wvDialogs.h"
 
+#include "keel/StringList.h"
+
 #include <cassert>
 
 namespace {
@@ -37,6 +39,28 @@ void TWVBrowse::doBrowse(core::TData& value, uint16_t)
     } else {
         onCancel.Send();
     }
+}
+
+void TWVShellOpen::doOpen(core::TData& value, uint16_t)
+{
+    const std::string path = value.ToText();
+    if (path.empty())
+        return;
+    std::string error;
+    if (!UseBackend().OpenWithDefaultApp(OwnerHandle(Owner), path, error))
+        UseBackend().ShowMessageBox(OwnerHandle(Owner), "Open",
+                                    "\"" + path + "\" could not be opened: " + error +
+                                        ". Extract it and open it from the folder instead.");
+}
+
+void TWVAsk::doAsk(core::TData& value, uint16_t)
+{
+    keel::TStringList lines;
+    lines.SetText(Answers);
+    const std::vector<std::string> answers = lines.Vector();
+    const int chosen = UseBackend().AskDialog(OwnerHandle(Owner), Caption, value.ToText(), answers);
+    if (chosen >= 0 && static_cast<size_t>(chosen) < answers.size())
+        onAnswer.SendText(answers[static_cast<size_t>(chosen)]);
 }
 
 void TWVMessage::doShow(core::TData& value, uint16_t)

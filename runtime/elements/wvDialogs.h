@@ -47,6 +47,36 @@ private:
     TWVWindow* Owner;
 };
 
+// Opens the file the value names with the system's default application; when none
+// starts, a message box names the file and says why.
+class TWVShellOpen : public core::TElement {
+public:
+    explicit TWVShellOpen(TWVWindow* owner = nullptr) : Owner(owner) {}
+
+    void doOpen(core::TData& value, uint16_t index);
+
+private:
+    TWVWindow* Owner;
+};
+
+// A question with one button per answer (Answers, one per line, the first the
+// default): the answer chosen is sent as text on onAnswer; nothing when the dialog
+// is closed without one.
+class TWVAsk : public core::TElement {
+public:
+    // Settings
+    std::string Caption;
+    std::string Answers;
+
+    explicit TWVAsk(TWVWindow* owner = nullptr) : Owner(owner) {}
+
+    core::TEvent onAnswer;
+    void doAsk(core::TData& value, uint16_t index);
+
+private:
+    TWVWindow* Owner;
+};
+
 class TWVMessage : public core::TElement {
 public:
     // Settings

@@ -71,10 +71,12 @@ void TWVListBox::Show()
 
 void TWVListBox::Selected(int32_t item)
 {
-    if (Creating() || item < 0 || item >= Count())
+    if (Creating())
         return;
-    if (MultiSelect)
+    if (MultiSelect) // also when rows were only let go of
         onSelectRows.SendText(RowListText(UseBackend().GetSelection(Handle())));
+    if (item < 0 || item >= Count())
+        return;
     if (DataType == 1)
         onClick.SendText(Items->Row(static_cast<uint32_t>(item)));
     else

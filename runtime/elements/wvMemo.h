@@ -16,6 +16,10 @@ public:
 
     // Points
     void doText(core::TData& value, uint16_t index);
+    // Shows the picture that the value's stream holds (from its start) in place of
+    // the text, until the next text; a picture the system cannot draw shows a line
+    // that says so.
+    void doImage(core::TData& value, uint16_t index);
 
 protected:
     ui::TControlDesc Desc() const override;

@@ -58,6 +58,26 @@ void TWVStringTable::doText(core::TData& value, uint16_t)
     ShowView();
 }
 
+// Rows added one by one join the view's rows when the view is first changed: a
+// table filled row by row sorts and finds as one given its rows at once.
+void TWVStringTable::TakeAdded()
+{
+    if (Added.empty())
+        return;
+    std::string text = Viewed.All() != nullptr ? Viewed.All()->Text() : std::string();
+    for (const auto& cells : Added) {
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (k > 0)
+                text += StrDelimiter;
+            text += cells[k];
+        }
+        text += "\r\n";
+    }
+    Added.clear();
+    Viewed.SetColumns(StrDelimiter, static_cast<size_t>(NameColumn), FolderSeparator);
+    Viewed.SetRows(std::make_shared<core::TTextRows>(std::move(text)));
+}
+
 void TWVStringTable::ShowView()
 {
     Shared = Viewed.Shown();
@@ -74,6 +94,7 @@ void TWVStringTable::doSort(core::TData& value, uint16_t)
     const int64_t column = value.ToInt();
     if (!Browsing() || column < 0 || column >= static_cast<int64_t>(ParseColumns(Columns).size()))
         return;
+    TakeAdded();
     Viewed.SortBy(static_cast<size_t>(column));
     ShowView();
 }
@@ -85,6 +106,7 @@ void TWVStringTable::doFind(core::TData& value, uint16_t)
     const std::string text = value.ToText();
     if (text == Viewed.Find())
         return;
+    TakeAdded();
     Viewed.SetFind(text);
     ShowView();
 }
@@ -94,6 +116,7 @@ void TWVStringTable::doFolders(core::TData& value, uint16_t)
     if (!Browsing())
         return;
     (void)value;
+    TakeAdded();
     Viewed.SetFolders(!Viewed.Folders());
     ShowView();
 }

@@ -87,5 +87,6 @@ private:
     bool Browsing() const { return NameColumn >= 0; }
     // Shows the view's rows and tells the followers.
     void ShowView();
+    void TakeAdded();
     void Open(int32_t row);
 };

@@ -22,8 +22,8 @@ void SelectionChanged(GtkSelectionModel* selection, guint position, guint count,
     guint row = 0;
     const bool any = gtk_bitset_iter_init_at(&iter, picked, position, &row) && row < position + count;
     gtk_bitset_unref(picked);
-    if (any)
-        control->Events.Select(static_cast<int32_t>(row));
+    // -1: rows were only let go of (a view of the same rows lets them go too)
+    control->Events.Select(any ? static_cast<int32_t>(row) : -1);
 }
 
 void RowActivated(GtkWidget*, guint position, gpointer data)
@@ -269,6 +269,10 @@ void DisconnectBrowsing(TNativeControl& control)
     // removing the columns changes the view's sorter while the view goes
     if (control.HeaderClicks)
         g_signal_handlers_disconnect_by_data(gtk_column_view_get_sorter(GTK_COLUMN_VIEW(control.Inner)), &control);
+    if (control.Picture != nullptr) { // a memo showing a picture holds its text view
+        g_object_unref(control.Inner);
+        control.Picture = nullptr;
+    }
     if (control.Popover != nullptr) {
         gtk_widget_unparent(control.Popover);
         control.Popover = nullptr;

@@ -168,4 +168,19 @@ int TGtkBackend::AskDialog(THandle owner, std::string_view caption, std::string_
     return response >= 0 && static_cast<size_t>(response) < answers.size() ? response : -1;
 }
 
+bool TGtkBackend::OpenWithDefaultApp(THandle, std::string_view path, std::string& error)
+{
+    GFile* file = g_file_new_for_path(std::string(path).c_str());
+    char* uri = g_file_get_uri(file);
+    g_object_unref(file);
+    GError* failure = nullptr;
+    const bool started = g_app_info_launch_default_for_uri(uri, nullptr, &failure);
+    g_free(uri);
+    if (!started) {
+        error = failure != nullptr ? failure->message : "no application opens this kind of file";
+        g_clear_error(&failure);
+    }
+    return started;
+}
+
 } // namespace ui

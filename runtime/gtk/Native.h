@@ -38,6 +38,7 @@ struct TNativeControl {
     bool HeaderClicks = false;             // table: a header click reports ColumnClick
     int SortProbe = -1;                    // table: the column whose sorter answered last
     GtkWidget* Popover = nullptr;          // the context menu, a child of Outer
+    GtkWidget* Picture = nullptr;          // memo: the picture shown in place of the text, while it is
     // Progress bar.
     int32_t Max = 100;
     int32_t Position = 0;
@@ -93,6 +94,7 @@ void ConnectWindowInput(TNativeControl& window);
 void CancelWindowInput(TNativeControl& window);
 
 void SetWidgetText(TNativeControl& control, std::string_view text);
+bool ShowPicture(TNativeControl& memo, const std::vector<uint8_t>& bytes);
 std::string GetWidgetText(TNativeControl& control);
 
 void ListSetRows(TNativeControl& list, core::TRows rows);
@@ -127,6 +129,7 @@ public:
     TRect ClientRect(THandle control) override;
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
+    bool ShowImage(THandle memo, const std::vector<uint8_t>& bytes) override;
     std::string GetText(THandle control) override;
     void SetListRows(THandle list, core::TRows rows) override;
     void AddColumn(THandle table, std::string_view name, int width) override;
@@ -146,6 +149,7 @@ public:
     std::vector<int32_t> GetSelection(THandle control) override;
     void SetSelection(THandle control, const std::vector<int32_t>& rows) override;
     void SetFocus(THandle control) override;
+    bool OpenWithDefaultApp(THandle owner, std::string_view path, std::string& error) override;
     int AskDialog(THandle owner, std::string_view caption, std::string_view text,
                   const std::vector<std::string>& answers) override;
 

@@ -80,11 +80,36 @@ void SetWidgetText(TNativeControl& control, std::string_view text)
         break;
     }
     case TControlKind::Memo:
+        if (control.Picture != nullptr) { // the text takes the picture's place again
+            gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(control.Outer), control.Inner);
+            g_object_unref(control.Inner);
+            control.Picture = nullptr;
+        }
         gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(control.Inner)), shown, -1);
         break;
     default:
         break; // panels show no caption; other controls have no text
     }
+}
+
+bool ShowPicture(TNativeControl& memo, const std::vector<uint8_t>& bytes)
+{
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GdkTexture* texture = gdk_texture_new_from_bytes(data, nullptr);
+    g_bytes_unref(data);
+    if (texture == nullptr)
+        return false;
+    GtkWidget* picture = gtk_picture_new_for_paintable(GDK_PAINTABLE(texture));
+    g_object_unref(texture);
+    gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
+    gtk_picture_set_content_fit(GTK_PICTURE(picture), GTK_CONTENT_FIT_SCALE_DOWN);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(picture), GTK_ACCESSIBLE_PROPERTY_LABEL, "Picture preview", -1);
+    // the text view stays alive (one reference more) while the picture takes its place
+    if (memo.Picture == nullptr)
+        g_object_ref(memo.Inner);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(memo.Outer), picture);
+    memo.Picture = picture;
+    return true;
 }
 
 std::string GetWidgetText(TNativeControl& control)

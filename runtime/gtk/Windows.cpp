@@ -338,6 +338,11 @@ void TGtkBackend::SetText(THandle control, std::string_view text)
     gtk::SetWidgetText(*control, text);
 }
 
+bool TGtkBackend::ShowImage(THandle memo, const std::vector<uint8_t>& bytes)
+{
+    return memo->Kind == TControlKind::Memo && gtk::ShowPicture(*memo, bytes);
+}
+
 std::string TGtkBackend::GetText(THandle control)
 {
     return gtk::GetWidgetText(*control);

@@ -23,6 +23,14 @@ bool FileExists(std::string_view path);
 bool RemoveFile(std::string_view path);
 // The system's folder for temporary files, ending in '\'.
 std::string TempPath();
+// Creates a folder of a fresh name that no other file has, `prefix` followed by
+// random letters, in the system's folder for temporary files, that only this user
+// may enter (POSIX: mode 0700; Windows: the user's own temporary folder, whose
+// permissions it inherits). Its path ending in '\', or "" when none could be made.
+std::string MakePrivateTempFolder(std::string_view prefix);
+// Removes a folder and everything in it; links in it are removed, never followed.
+// False when something could not be removed.
+bool RemoveFolderTree(std::string_view path);
 // The path as std::filesystem takes it: on Windows from the path's UTF-8 (a plain
 // std::string would be read in the ANSI code page), elsewhere its bytes.
 std::filesystem::path FileSystemPath(std::string_view path);

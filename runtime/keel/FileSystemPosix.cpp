@@ -63,6 +63,25 @@ std::string TempPath()
     return path;
 }
 
+std::string MakePrivateTempFolder(std::string_view prefix)
+{
+    // mkdtemp picks the name and makes the folder with mode 0700 in one step
+    std::string pattern = NativePath(TempPath()) + std::string(prefix) + "XXXXXX";
+    if (pattern.find('\0') != std::string::npos || ::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    for (char& c : pattern)
+        if (c == '/')
+            c = '\\';
+    return pattern + '\\';
+}
+
+bool RemoveFolderTree(std::string_view path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(FileSystemPath(NativePath(path)), ec);
+    return !ec;
+}
+
 void SetStdoutBinary()
 {
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <random>
 
 namespace keel {
 
@@ -65,6 +66,30 @@ std::string TempPath()
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
     return n > 0 && n <= MAX_PATH ? Utf8(std::wstring_view(buffer, n)) : std::string("C:\\");
+}
+
+std::string MakePrivateTempFolder(std::string_view prefix)
+{
+    // CreateDirectoryW fails on a name that is taken, so a name found free is ours
+    std::random_device random;
+    constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = TempPath() + std::string(prefix);
+        for (int i = 0; i < 12; ++i)
+            path += Letters[random() % (sizeof Letters - 1)];
+        if (CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0)
+            return path + '\\';
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return {};
+    }
+    return {};
+}
+
+bool RemoveFolderTree(std::string_view path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(FileSystemPath(NativePath(path)), ec);
+    return !ec;
 }
 
 void SetStdoutBinary()

@@ -293,6 +293,7 @@ void TNullBackend::SetText(THandle control, std::string_view text)
 {
     Expect(control, TextKinds, "SetText");
     control->Text = text;
+    control->ImageBytes = 0; // a text takes a picture's place
     Log("SetText " + Name(control) + " " + std::string(text));
     if (control->Desc.Kind == TControlKind::Edit)
         control->Events.Change();
@@ -500,6 +501,31 @@ int TNullBackend::AskDialog(THandle owner, std::string_view caption, std::string
         AskAnswers.pop_front();
     }
     return answer >= 0 && static_cast<size_t>(answer) < answers.size() ? answer : -1;
+}
+
+bool TNullBackend::ShowImage(THandle memo, const std::vector<uint8_t>& bytes)
+{
+    Expect(memo, {TControlKind::Memo}, "ShowImage");
+    // a picture starts with a signature; anything else cannot be drawn
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 8));
+    const bool image = head.starts_with("\x89PNG") || head.starts_with("\xFF\xD8\xFF") || head.starts_with("GIF8") ||
+                       head.starts_with("BM");
+    Log("ShowImage " + Name(memo) + " " + std::to_string(bytes.size()) + (image ? "" : " refused"));
+    if (image)
+        memo->ImageBytes = bytes.size();
+    return image;
+}
+
+bool TNullBackend::OpenWithDefaultApp(THandle owner, std::string_view path, std::string& error)
+{
+    OnWindowThread("OpenWithDefaultApp");
+    Log("OpenWithDefaultApp " + Name(owner) + " " + std::string(path));
+    if (!OpenFailure.empty()) {
+        error = OpenFailure;
+        return false;
+    }
+    Opened.emplace_back(path);
+    return true;
 }
 
 } // namespace ui

@@ -34,6 +34,7 @@ struct TNativeControl {
     int32_t Max = 100;
     int32_t Position = 0;
     bool Marquee = false;
+    size_t ImageBytes = 0; // Memo: the size of the picture shown in place of the text; 0: the text
 };
 
 class TNullBackend final : public TBackend {
@@ -69,6 +70,8 @@ public:
     };
     std::vector<TAsked> Asked;
     THandle Focused = nullptr;
+    std::vector<std::string> Opened; // files given to the default application
+    std::string OpenFailure;         // set: opening fails with these words
 
     // The n-th live control of a kind, in creation order; nullptr when none.
     TNativeControl* Find(TControlKind kind, int nth = 0);
@@ -114,6 +117,7 @@ public:
     TRect ClientRect(THandle control) override;
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
+    bool ShowImage(THandle memo, const std::vector<uint8_t>& bytes) override;
     std::string GetText(THandle control) override;
     void SetListRows(THandle list, core::TRows rows) override;
     void AddColumn(THandle table, std::string_view name, int width) override;
@@ -133,6 +137,7 @@ public:
     std::vector<int32_t> GetSelection(THandle control) override;
     void SetSelection(THandle control, const std::vector<int32_t>& rows) override;
     void SetFocus(THandle control) override;
+    bool OpenWithDefaultApp(THandle owner, std::string_view path, std::string& error) override;
     int AskDialog(THandle owner, std::string_view caption, std::string_view text,
                   const std::vector<std::string>& answers) override;
 

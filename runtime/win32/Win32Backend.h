@@ -23,6 +23,7 @@ public:
     TRect ClientRect(THandle control) override;
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
+    bool ShowImage(THandle memo, const std::vector<uint8_t>& bytes) override;
     std::string GetText(THandle control) override;
     void SetListRows(THandle list, core::TRows rows) override;
     void AddColumn(THandle table, std::string_view name, int width) override;
@@ -42,6 +43,7 @@ public:
     std::vector<int32_t> GetSelection(THandle control) override;
     void SetSelection(THandle control, const std::vector<int32_t>& rows) override;
     void SetFocus(THandle control) override;
+    bool OpenWithDefaultApp(THandle owner, std::string_view path, std::string& error) override;
     int AskDialog(THandle owner, std::string_view caption, std::string_view text,
                   const std::vector<std::string>& answers) override;
 

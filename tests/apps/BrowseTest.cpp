@@ -161,3 +161,91 @@ TEST_F(TBrowseTest, PicksFollowBetweenListAndTableAndExtractAllAsksForTheFolder)
         PumpUntil([&] { return !Form->UnZIP->IsWorkerRunning() && std::filesystem::exists(out / "Notes2.txt"); }));
     EXPECT_EQ(apptest::FilesBelow(out).size(), 4u);
 }
+
+TEST_F(TBrowseTest, ExtractSelectedWritesThePickedEntriesAndAsksOnceBeforeReplacing)
+{
+    StartWith(Archive());
+    const auto out = apptest::ThisTestDir() / "out";
+    WriteFile(out / "docs" / "guide.txt", "mine");
+    WriteFile(out / "Notes2.txt", "mine too");
+    Backend.Pick(List(), {0, 1, 2}); // notes10.txt, docs\guide.txt, Notes2.txt
+
+    // "Replace all" at the first question: the second file is replaced unasked
+    Backend.FolderAnswers.push_back(out.string());
+    Backend.AskAnswers.push_back(2);
+    ASSERT_TRUE(Backend.PressKey(List(), "Ctrl+E"));
+    EXPECT_EQ(Backend.LastFolderTitle, "Extract selected to folder");
+    ASSERT_TRUE(PumpUntil([&] { return !Form->UnZIP->IsWorkerRunning(); }));
+    const auto files = apptest::FilesBelow(out);
+    EXPECT_EQ(files.size(), 3u) << "the three picked, nothing else";
+    EXPECT_EQ(files.at("docs/guide.txt"), std::string(2000, 'g'));
+    EXPECT_EQ(files.at("Notes2.txt"), std::string(1100, 'N'));
+    ASSERT_EQ(Backend.Asked.size(), 1u);
+    EXPECT_EQ(Backend.Asked[0].Answers, TNames({"Replace", "Keep", "Replace all", "Keep all"}));
+    EXPECT_NE(Backend.Asked[0].Text.find("guide.txt"), std::string::npos) << Backend.Asked[0].Text;
+
+    // "Keep all": nothing there changes
+    WriteFile(out / "notes10.txt", "kept");
+    Backend.FolderAnswers.push_back(out.string());
+    Backend.AskAnswers.push_back(3);
+    Backend.ChooseMenu(Table(), "Extract selected…");
+    ASSERT_TRUE(PumpUntil([&] { return !Form->UnZIP->IsWorkerRunning(); }));
+    EXPECT_EQ(apptest::ReadFile(out / "notes10.txt"), "kept");
+    EXPECT_EQ(Backend.Asked.size(), 2u);
+
+    // a cancelled folder dialog extracts nothing
+    Backend.Pick(List(), {3});
+    const size_t asked = Backend.Asked.size();
+    Backend.ChooseMenu(List(), "Extract selected…");
+    EXPECT_FALSE(Form->UnZIP->IsWorkerRunning());
+    EXPECT_EQ(Backend.Asked.size(), asked);
+}
+
+TEST_F(TBrowseTest, TestPropertiesAndOpenReportInDialogsAndTheDefaultApplication)
+{
+    StartWith(Archive());
+    ASSERT_TRUE(Backend.PressKey(List(), "Ctrl+T"));
+    ASSERT_TRUE(PumpUntil([&] { return !Backend.MessageBoxes.empty(); }));
+    EXPECT_EQ(Backend.MessageBoxes.back().first, "Test archive");
+    EXPECT_TRUE(Backend.MessageBoxes.back().second.starts_with("No errors: 4 entries of a.zip tested."))
+        << Backend.MessageBoxes.back().second;
+
+    Backend.Pick(List(), {2});
+    ASSERT_TRUE(Backend.PressKey(List(), "Alt+Return"));
+    EXPECT_EQ(Backend.MessageBoxes.back().first, "Properties");
+    EXPECT_NE(Backend.MessageBoxes.back().second.find("Notes2.txt"), std::string::npos);
+    EXPECT_NE(Backend.MessageBoxes.back().second.find("Stored"), std::string::npos);
+    Backend.Pick(List(), {});
+    Backend.ChooseMenu(Table(), "Properties"); // nothing picked: the archive's
+    EXPECT_NE(Backend.MessageBoxes.back().second.find("a.zip"), std::string::npos);
+
+    Backend.Activate(List(), 0); // double-click: written privately, opened by the system
+    ASSERT_TRUE(PumpUntil([&] { return !Backend.Opened.empty(); }));
+    const std::filesystem::path opened = Backend.Opened.back();
+    EXPECT_EQ(opened.filename(), "notes10.txt");
+    EXPECT_EQ(apptest::ReadFile(opened), std::string(300, 'n'));
+
+    Backend.OpenFailure = "no application is registered for text files";
+    Backend.Activate(List(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return Backend.MessageBoxes.back().first == "Open"; }));
+    EXPECT_NE(Backend.MessageBoxes.back().second.find("no application is registered"), std::string::npos);
+    Form.reset();
+    EXPECT_FALSE(std::filesystem::exists(opened)) << "the private folder goes with the browser";
+}
+
+TEST_F(TBrowseTest, PreviewShowsPicturesTextInItsCodePageAndHex)
+{
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+    StartWith(ziptest::TZipBuilder()
+                  .Stored("logo.png", png)
+                  .Stored("dos.txt", "caf\x82 au lait") // code page 437: e-acute
+                  .Stored("data.bin", std::string("\x01\x02\x00\x03", 4))
+                  .BuildString());
+    Backend.Select(List(), 0);
+    EXPECT_EQ(Form->Memo->Handle()->ImageBytes, png.size());
+    Backend.Select(List(), 1);
+    EXPECT_EQ(Form->Memo->Handle()->ImageBytes, 0u) << "text takes the picture's place";
+    EXPECT_EQ(Shown(Form->Memo), "caf\xc3\xa9 au lait");
+    Backend.Select(List(), 2);
+    EXPECT_TRUE(Shown(Form->Memo).starts_with("00000000  01 02 00 03")) << Shown(Form->Memo);
+}

@@ -258,7 +258,7 @@ TEST_F(TBrowserTest, SelectingANameShowsItsContent)
     } cases[] = {
         {"first", 0, "first entry\r\n"},
         {"second, by the arrow key", 1, "second entry"},
-        {"a zero byte ends the text", 2, "before"},
+        {"binary data shows as hex", 2, "00000000  62 65 66 6f 72 65 00 61  66 74 65 72              |before.after|\r\n"},
         {"the first again", 0, "first entry\r\n"},
     };
     for (const auto& c : cases) {
@@ -277,7 +277,7 @@ TEST_F(TBrowserTest, AnEntryLongerThanTheViewerLimitShowsItsStartAndTheStatusBar
     const std::string summary = Shown(Form->StatusBar);
 
     SelectName(0);
-    EXPECT_EQ(Shown(Form->Memo), "first entry\r");
+    EXPECT_EQ(Shown(Form->Memo), "first entry\r\n\xe2\x80\x94 only the first 12 bytes of 13 bytes is shown \xe2\x80\x94");
     EXPECT_EQ(Shown(Form->StatusBar), "Only the first 12 Byte of readme.txt (13 Byte) are shown   " + summary);
     SelectName(1);
     EXPECT_EQ(Shown(Form->Memo), "second entry");

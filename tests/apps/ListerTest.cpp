@@ -157,10 +157,33 @@ TEST_F(TListerTest, FreesItsElementsInReverseOrder)
     for (size_t k = before; k < Backend.Calls.size(); ++k)
         if (Backend.Calls[k].starts_with("Destroy "))
             destroyed.push_back(Backend.Calls[k].substr(8, Backend.Calls[k].find('#') - 8));
-    const std::vector<std::string> expected = {"Splitter", "StringTable", "StatusBar", "Memo",
-                                               "Splitter", "ListBox",     "MainWindow"};
+    const std::vector<std::string> expected = {"Edit", "Splitter", "StringTable", "StatusBar",
+                                               "Memo", "Splitter", "ListBox",     "MainWindow"};
     EXPECT_EQ(destroyed, expected);
     EXPECT_EQ(ClassMainForm_1E14480, nullptr);
 }
 
 } // namespace
+
+TEST_F(TListerTest, SortsAndFindsTheRowsItWasGivenOneByOne)
+{
+    Carry(ziptest::TZipBuilder()
+              .Stored("b10.txt", std::string(500, 'b'))
+              .Stored("sub/a.txt", std::string(20, 'a'))
+              .Stored("B2.txt", std::string(100, 'c'))
+              .BuildString());
+    Start();
+    ASSERT_EQ(Rows(Form->StringTable).size(), 3u);
+    Backend.ClickHeader(Form->StringTable->Handle(), 4);
+    EXPECT_EQ(Items(Form->ListBox), std::vector<std::string>({"B2.txt", "b10.txt", "sub\\a.txt"}));
+    Backend.ClickHeader(Form->StringTable->Handle(), 1);
+    EXPECT_EQ(Items(Form->ListBox), std::vector<std::string>({"sub\\a.txt", "B2.txt", "b10.txt"}));
+    EXPECT_EQ(Rows(Form->StringTable)[0].at(4), "sub\\a.txt");
+
+    ASSERT_TRUE(Backend.PressKey(Form->ListBox->Handle(), "Ctrl+F"));
+    Backend.Type(Form->FindBox->Handle(), "b*");
+    EXPECT_EQ(Items(Form->ListBox), std::vector<std::string>({"B2.txt", "b10.txt"}));
+    EXPECT_TRUE(Shown(Form->StatusBar).starts_with("2 of 3 entries")) << Shown(Form->StatusBar);
+    SelectName(1);
+    EXPECT_EQ(Shown(Form->Memo), std::string(500, 'b')) << "the preview follows the view";
+}

@@ -38,7 +38,7 @@ ENTRIES = [
     ("notes10.txt", b"n" * 300, False, (2020, 1, 5, 10, 0, 0)),
     ("docs/guide.txt", b"A guide to the archive.\n" * 90, True, (2021, 3, 1, 8, 30, 0)),
     ("Notes2.txt", b"Second notes, " * 80, True, (2019, 7, 7, 12, 0, 0)),
-    ("docs/img/logo.png", tiny_png(), False, (2022, 2, 2, 9, 15, 0)),
+    ("docs/img/logo.png", tiny_png(320, 200), False, (2022, 2, 2, 9, 15, 0)),
     ("zeta.bin", bytes(range(256)) * 3, False, (2018, 1, 1, 0, 0, 0)),
 ]
 
@@ -106,7 +106,8 @@ def test_browse():
     # Ctrl+F shows the find box, which narrows list and table as the user types.
     time.sleep(0.6)
     click(header(view, "FileSize"))  # by size, smallest first
-    wait_for("by size", lambda: view.list_items()[0] == "docs/img/logo.png")
+    by_size = sorted(listed, key=sort_keys(infos)[1])
+    wait_for("by size", lambda: view.list_items() == by_size)
     xdotool("key", "ctrl+f")
     box = wait_for("the find box", lambda: find_control(view.main, "text", "Find entries"))[0]
     wait_for("the focus in the find box", lambda: box.getState().contains(pyatspi_focused()))
@@ -160,3 +161,104 @@ def test_browse():
 def pyatspi_focused():
     import pyatspi
     return pyatspi.STATE_FOCUSED
+
+
+def stand_in_application(root):
+    """A default application for text files that the test installs for itself: it
+    copies the file it is given to root/opened.txt. The XDG folders to run with."""
+    data = os.path.join(root, "data")
+    config = os.path.join(root, "config")
+    os.makedirs(os.path.join(data, "applications"), exist_ok=True)
+    os.makedirs(config, exist_ok=True)
+    marker = os.path.join(root, "opened.txt")
+    with open(os.path.join(data, "applications", "quillon-standin.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Stand-in viewer\nMimeType=text/plain;\n"
+                "Exec=/bin/cp %%f %s\n" % marker)
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/plain=quillon-standin.desktop\n")
+    return {"XDG_DATA_HOME": data, "XDG_CONFIG_HOME": config}, marker
+
+
+def dialog_text(view, title):
+    box = wait_for("the dialog " + title, lambda: [w for w in walk(view.app, ("list", "tree table"))
+                                                   if w.getRoleName() in ("dialog", "alert", "frame") and w.name == title])
+    return box[0], " ".join(a.name for a in walk(box[0]) if a.getRoleName() == "label")
+
+
+def press_button(dialog, caption):
+    """Clicks the button whose label is caption, as a user would."""
+    for a in walk(dialog):
+        if a.getRoleName() == "label" and a.name == caption:
+            click(a)
+            return
+    raise AssertionError("no button " + caption)
+
+
+def test_browse_actions():
+    archive = os.path.join(WORK, "actions.zip")
+    make_browse_archive(archive)
+    env, marker = stand_in_application(os.path.join(WORK, "standin"))
+    view = Program("unzipview", archive, env=env)
+    wait_for("the listing", lambda: summary_counts(view, len(ENTRIES)))
+    names = view.list_items()
+
+    # Preview: a PNG is drawn in the text pane's place, binary data as hex.
+    view.select(names.index("docs/img/logo.png"))
+    wait_for("the picture", lambda: [a for a in walk(view.main, ("list", "tree table")) if a.name == "Picture preview"])
+    check(True, "a PNG entry shows as a picture")
+    screenshot("Quillon v1.0", "unzipview-preview-png.png")
+    view.select(names.index("zeta.bin"))
+    wait_for("the hex view", lambda: view.memo().startswith("00000000  00 01 02 03"))
+    check(True, "binary data shows as a hex view")
+    screenshot("Quillon v1.0", "unzipview-preview-hex.png")
+
+    # A double-click opens a text entry with the system's default application.
+    x, y = centre([a for a in walk(view.list_view()) if a.getRoleName() == "label" and a.name == "notes10.txt"][0])
+    xdotool("mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1")
+    wait_for("the stand-in application", lambda: os.path.exists(marker) and os.path.getsize(marker) == 300)
+    check(open(marker, "rb").read() == b"n" * 300, "a double-click opens the entry with the default application")
+
+    # Extract three picked entries; a file already there asks once.
+    out = os.path.join(WORK, "picked")
+    os.makedirs(os.path.join(out, "docs"))
+    open(os.path.join(out, "docs", "guide.txt"), "wb").write(b"mine")
+    view.set_destination(out)
+    selection = view.list_view().querySelection()
+    selection.clearSelection()
+    for name in ("notes10.txt", "docs/guide.txt", "zeta.bin"):
+        selection.selectChild(names.index(name))
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+    xdotool("key", "ctrl+e")
+    chooser = wait_for("the folder dialog", lambda: x_window("Extract selected to folder"))
+    xdotool("windowfocus", "--sync", chooser)
+    time.sleep(0.5)
+    xdotool("key", "alt+s")  # "Select": the folder it starts in, the destination box's
+    ask, text = dialog_text(view, "Replace file?")
+    check("guide.txt" in text and out in text, "the question names the file and the folder: %r" % text)
+    screenshot(re.escape("Replace file?"), "unzipview-replace.png")
+    press_button(ask, "Replace all")
+    wait_for("the picked files", lambda: sorted(files(out)) == ["docs/guide.txt", "notes10.txt", "zeta.bin"])
+    check(open(os.path.join(out, "docs", "guide.txt"), "rb").read() == ENTRIES[1][1], "Replace all replaced it")
+
+    # Test and Properties answer in dialogs.
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+    xdotool("key", "ctrl+t")
+    report, text = dialog_text(view, "Test archive")
+    check(text.startswith("No errors: 5 entries of actions.zip tested."), "the test's result: %r" % text)
+    screenshot("Test archive", "unzipview-test.png")
+    xdotool("key", "Return")
+    wait_for("the test dialog closed", lambda: not x_window("Test archive"))
+    view.select(names.index("docs/guide.txt"))
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+    xdotool("key", "alt+Return")
+    props, text = dialog_text(view, "Properties")
+    check("Deflated" in text and "CRC-32" in text and "guide.txt" in text, "the entry's properties: %r" % text[:200])
+    screenshot("Properties", "unzipview-properties.png")
+    xdotool("key", "Return")
+
+    code = view.close()
+    check(code == 0, "unzipview closes and ends with 0 (got %r)" % code)
+
+
+def files(root):
+    return [os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names]

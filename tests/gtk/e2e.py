@@ -133,9 +133,10 @@ def centre(acc):
 # ---- the programs -----------------------------------------------------------
 
 class Program:
-    def __init__(self, name, *args):
+    def __init__(self, name, *args, env=None):
         self.name = name
-        self.process = subprocess.Popen([os.path.join(BIN, name), *args], cwd=WORK)
+        self.process = subprocess.Popen([os.path.join(BIN, name), *args], cwd=WORK,
+                                        env=dict(os.environ, **(env or {})))
         self.app = wait_for(name + " on the accessibility bus", lambda: app_of(self.process))
         self.main = wait_for(name + "'s window", lambda: window(self.app, "Quillon v1.0"))
         wait_for(name + "'s X window", lambda: x_window("Quillon v1.0"))
@@ -695,7 +696,7 @@ def main():
     import browse  # the browsing tests use this module's helpers
 
     try:
-        tests = (test_browser, browse.test_browse, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
+        tests = (test_browser, browse.test_browse, browse.test_browse_actions, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
                  test_password,
                  test_close_during_extraction, test_close_during_big_extraction, test_demo, test_info_box)
         only = os.environ.get("E2E_ONLY")  # a comma-separated choice of tests, while working on them
