@@ -56,6 +56,21 @@ void DoubleClickItem(const TBrowser& b, int item)
         PostMessageW(b.List, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
 }
 
+// A table row's place on the screen: LVM_GETITEMRECT writes through a pointer,
+// which must lie in the table's own process.
+RECT RowOnScreen(TProgram& program, HWND table, int row)
+{
+    auto* there =
+        static_cast<RECT*>(VirtualAllocEx(program.Process(), nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE));
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    WriteProcessMemory(program.Process(), there, &r, sizeof r, nullptr);
+    SendMessageW(table, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(there));
+    ReadProcessMemory(program.Process(), there, &r, sizeof r, nullptr);
+    VirtualFreeEx(program.Process(), there, 0, MEM_RELEASE);
+    MapWindowPoints(table, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 bool Contains(const std::wstring& text, const wchar_t* part)
 {
     return text.find(part) != std::wstring::npos;
@@ -88,6 +103,31 @@ int BrowseScenario(const std::string& exe, const std::string& folder)
                                    : "a second click sorts it the other way");
     }
     Screenshot(folder, "unzipview-sorted", b.Main);
+
+    // A right-click on a row picks it (the list follows) and opens the menu; its sixth
+    // item, "Find…", shows the find box. (Wine keeps a menu's items from other
+    // processes: the screenshot shows them, the backend checks read them.)
+    const RECT row = RowOnScreen(program, b.Table, 1);
+    PostMessageW(b.Table, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(b.Table),
+                 MAKELPARAM((row.left + row.right) / 4, (row.top + row.bottom) / 2));
+    HWND menu = nullptr;
+    Expect(WaitFor([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }, 5000),
+           "a right-click on a table row opens the context menu");
+    RECT around{}, place{};
+    GetWindowRect(b.Main, &around);
+    GetWindowRect(menu, &place);
+    UnionRect(&around, &around, &place);
+    Screenshot(folder, "unzipview-menu", around);
+    Expect(ListBoxItem(b.List, static_cast<int>(SendMessageW(b.List, LB_GETCARETINDEX, 0, 0))) == descending[1] &&
+               SendMessageW(b.List, LB_GETSELCOUNT, 0, 0) == 1,
+           "the row under the click is picked, in the list too");
+    for (int k = 0; k < 6; ++k)
+        PressKey(menu, VK_DOWN);
+    PressKey(menu, VK_RETURN);
+    Expect(WaitFor([&] { return IsWindowVisible(b.FindBox) && FocusOf(b.Main) == b.FindBox; }, 5000),
+           "its Find item shows the find box");
+    PressKey(b.FindBox, VK_ESCAPE);
+    Expect(WaitFor([&] { return !IsWindowVisible(b.FindBox); }, 5000), "Escape hides it");
 
     // Ctrl+F shows the find box with the focus; typing narrows the rows.
     Expect(PressChord(b.List, 'F', false, [&] { return IsWindowVisible(b.FindBox) && FocusOf(b.Main) == b.FindBox; }),
