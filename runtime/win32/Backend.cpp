@@ -76,6 +76,7 @@ THandle TWin32Backend::CreateControl(const TControlDesc& desc, TControlEvents ev
     control->Kind = desc.Kind;
     control->Events = std::move(events);
     HWND parent = desc.Parent != nullptr ? desc.Parent->Hwnd : nullptr;
+    control->Label = CreateAccessibleLabel(desc, parent);
     HWND hwnd = nullptr;
     switch (desc.Kind) {
     case TControlKind::MainWindow:
@@ -110,6 +111,7 @@ THandle TWin32Backend::CreateControl(const TControlDesc& desc, TControlEvents ev
         MapControl(hwnd, control.get());
         if (desc.Kind != TControlKind::MainWindow && desc.Kind != TControlKind::Splitter)
             SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc.Font)), FALSE);
+        SetUpBrowsing(*control, desc);
     }
     control->Creating = false;
     return control.release();
@@ -124,13 +126,18 @@ void TWin32Backend::DestroyControl(THandle control)
     UnmapControl(control->Hwnd);
     if (IsWindow(control->Hwnd))
         DestroyWindow(control->Hwnd);
+    if (control->Label != nullptr && IsWindow(control->Label))
+        DestroyWindow(control->Label);
     delete control;
 }
 
 void TWin32Backend::SetBounds(THandle control, TRect bounds)
 {
     const TRect before = GetBounds(control);
-    MoveWindow(control->Hwnd, bounds.Left, bounds.Top, bounds.Width, bounds.Height, TRUE);
+    // Drawn anew where it lands: the bits of its old place may show a neighbour that
+    // moved there first (a row of controls shifted down by one that appears above it).
+    SetWindowPos(control->Hwnd, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     // Main windows and panels report their own WM_SIZE; the others are told here.
     const bool container = control->Kind == TControlKind::MainWindow || control->Kind == TControlKind::Panel;
     if (!container && (before.Width != bounds.Width || before.Height != bounds.Height))

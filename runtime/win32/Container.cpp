@@ -190,6 +190,9 @@ HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND par
                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, b.Left, b.Top, std::max(b.Width, desc.MinWidth),
                         std::max(b.Height, desc.MinHeight), nullptr, nullptr, GetModuleHandleW(nullptr), &control);
     SetIcon(hwnd, desc.Icon);
+    // The focus stays drawn from the start (Windows may hide it until a key is pressed);
+    // the controls made later take their window's state.
+    SendMessageW(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     DragAcceptFiles(hwnd, TRUE); // files dropped on any of its controls come here
     return hwnd;
 }

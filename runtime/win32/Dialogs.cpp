@@ -17,6 +17,15 @@ HWND OwnerOf(THandle control)
     return control == nullptr ? nullptr : GetAncestor(control->Hwnd, GA_ROOT);
 }
 
+// The folder dialog starts at the folder its caller names (a name that is no folder
+// leaves it where it would start).
+int CALLBACK StartFolder(HWND dialog, UINT message, LPARAM, LPARAM start)
+{
+    if (message == BFFM_INITIALIZED && start != 0)
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, start);
+    return 0;
+}
+
 } // namespace
 
 bool TWin32Backend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, std::string& path)
@@ -50,6 +59,7 @@ bool TWin32Backend::OpenFileDialog(THandle owner, const TOpenDialogDesc& desc, s
 bool TWin32Backend::BrowseFolderDialog(THandle owner, std::string_view title, std::string& path)
 {
     const std::wstring caption = WideText(title);
+    const std::wstring start = WideText(path);
     wchar_t chosen[MAX_PATH] = {};
     BROWSEINFOW info{};
     info.hwndOwner = OwnerOf(owner);
@@ -57,6 +67,8 @@ bool TWin32Backend::BrowseFolderDialog(THandle owner, std::string_view title, st
     info.lpszTitle = caption.c_str();
     // File-system folders only, with a box to type a name into.
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+    info.lpfn = StartFolder;
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
     LPITEMIDLIST folder = SHBrowseForFolderW(&info);
     if (folder == nullptr)
         return false;

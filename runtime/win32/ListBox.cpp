@@ -52,6 +52,10 @@ void AddChunk(TNativeControl& list)
     }
     list.PendingItems.reset();
     list.NextItem = 0;
+    if (!list.PendingSelection.empty()) {
+        PickRows(list, list.PendingSelection);
+        list.PendingSelection.clear();
+    }
 }
 
 } // namespace
@@ -60,15 +64,18 @@ HWND CreateListBox(const TControlDesc& desc, HWND parent)
 {
     const TRect& b = desc.Bounds;
     // LBS_NOINTEGRALHEIGHT: the layout decides the height, not the item height.
-    return CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, b.Left,
-                           b.Top, b.Width, b.Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    // LBS_NOTIFY: selection changes and double-clicks; LBS_EXTENDEDSEL: Ctrl and Shift pick several.
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                        (desc.MultiSelect ? LBS_EXTENDEDSEL : 0);
+    return CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", style, b.Left, b.Top, b.Width, b.Height, parent, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 void TWin32Backend::SetListRows(THandle list, core::TRows rows)
 {
     // A fill still under way is dropped with the items it would have added.
     SendMessageW(list->Hwnd, LB_RESETCONTENT, 0, 0);
+    list->PendingSelection.clear();
     // One allocation for all items instead of one per add. The bytes are a hint,
     // taken from the first rows: a pass over a million would keep the window waiting.
     const uint32_t count = rows->Count();

@@ -22,6 +22,16 @@ namespace ui {
 
 struct TTableState; // Table.cpp
 
+// A key that sends a command, as parsed once from its name ("Ctrl+Shift+E").
+constexpr BYTE ModCtrl = 1;
+constexpr BYTE ModShift = 2;
+constexpr BYTE ModAlt = 4;
+struct TKeyCommand {
+    UINT Key = 0; // virtual key
+    BYTE Modifiers = 0;
+    std::string Command;
+};
+
 struct TNativeControl {
     HWND Hwnd = nullptr;
     TControlKind Kind = TControlKind::Panel;
@@ -37,7 +47,13 @@ struct TNativeControl {
     std::unique_ptr<TTableState> Table;
     core::TRows PendingItems; // ListBox: the rows whose items are still to add, a chunk per loop turn
     size_t NextItem = 0;
-    TNativeControl(); // both in Table.cpp, where TTableState is complete
+    std::vector<int32_t> PendingSelection; // ListBox: rows to pick once the fill has added them
+    bool MultiSelect = false;              // ListBox, StringTable
+    bool FindBox = false;                  // Edit: reports Escape itself
+    std::vector<TMenuItem> Menu;           // empty: the control's own context menu
+    std::vector<TKeyCommand> Shortcuts;
+    HWND Label = nullptr; // the hidden label that names the control for screen readers
+    TNativeControl();     // both in Table.cpp, where TTableState is complete
     ~TNativeControl();
 };
 
@@ -53,6 +69,7 @@ HFONT FontFor(const TFont& font);
 constexpr UINT MsgRunCalls = WM_APP + 1; // hidden window: run the posted calls
 constexpr UINT MsgQuit = WM_APP + 2;     // hidden window: end Run
 constexpr UINT MsgEndEdit = WM_APP + 4;  // list view: close the row editors (wParam 1 keeps)
+constexpr UINT MsgPicked = WM_APP + 5;   // list view: report the rows the user picked (once per burst)
 
 // Family creators: each makes its window inside parent and fills the record.
 HWND CreateContainer(TNativeControl& control, const TControlDesc& desc, HWND parent);
@@ -82,9 +99,33 @@ void SetMarquee(HWND bar, bool moving);
 void BeginRowEdit(TNativeControl& table);
 void EndRowEdit(TNativeControl& table, bool keep);
 
-// Tab and Escape in a main window (Keys.cpp): true when the key was handled there
-// and is not to be dispatched.
+// Tab and Escape in a main window, shortcuts and the context menu key (Keys.cpp):
+// true when the key was handled there and is not to be dispatched.
 bool HandleWindowKey(const MSG& msg);
+
+// Key names (KeyNames.cpp): "Ctrl+Shift+E", "Alt+Return", "F5" as a virtual key and
+// modifiers; false for a name it does not know. The name as a menu shows it ("Ctrl+Enter").
+bool ParseKeyName(std::string_view name, UINT& key, BYTE& modifiers);
+std::vector<TKeyCommand> ParseShortcuts(const std::vector<TShortcut>& shortcuts);
+std::string MenuKeyText(std::string_view name);
+
+// Browsing (Browse.cpp, ContextMenu.cpp): the hidden label made before a control
+// that has a name for screen readers; what the control needs once it is made (its
+// menu, activation, cue banner); the context menu at a screen point (-1, -1: at
+// the focused row or the caret).
+HWND CreateAccessibleLabel(const TControlDesc& desc, HWND parent);
+void SetUpBrowsing(TNativeControl& control, const TControlDesc& desc);
+void ShowContextMenu(TNativeControl& control, POINT at);
+// The row a list or table reports for Enter: the focused one if picked, else the first picked.
+int32_t ActiveRow(const TNativeControl& control);
+// Picks rows of a list box or list view and shows the first, without reporting.
+void PickRows(TNativeControl& control, const std::vector<int32_t>& rows);
+
+// Dialogs built in code (DialogTemplate.cpp): an empty modal template of cx x cy
+// dialog units with the shell's dialog font, centred; a child placed in dialog units.
+std::vector<WORD> EmptyDialogTemplate(short cx, short cy);
+HWND DialogChild(HWND dialog, const wchar_t* className, const std::wstring& text, DWORD style, int id, RECT place,
+                 DWORD exStyle = 0);
 
 // The window thread's hidden window (MessageLoop.cpp): posted calls, quit, timers.
 HWND HiddenWindow();

@@ -27,18 +27,6 @@ void Wipe(std::wstring& text)
     text.clear();
 }
 
-// A child at a place given in dialog units, in the dialog's font.
-HWND Child(HWND dialog, const wchar_t* className, const std::wstring& text, DWORD style, int id, RECT place,
-           DWORD exStyle = 0)
-{
-    MapDialogRect(dialog, &place);
-    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                                place.right - place.left, place.bottom - place.top, dialog,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(hwnd, WM_SETFONT, static_cast<WPARAM>(SendMessageW(dialog, WM_GETFONT, 0, 0)), FALSE);
-    return hwnd;
-}
-
 INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* run = reinterpret_cast<TPasswordRun*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -47,14 +35,14 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         run = reinterpret_cast<TPasswordRun*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         SetWindowTextW(dialog, WideText(run->Desc->Title).c_str());
-        Child(dialog, L"STATIC", WideText(run->Desc->Prompt), SS_LEFT | SS_NOPREFIX, PromptId, {7, 7, 213, 27});
-        HWND entry = Child(dialog, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, EntryId, {7, 29, 213, 43},
-                           WS_EX_CLIENTEDGE);
+        DialogChild(dialog, L"STATIC", WideText(run->Desc->Prompt), SS_LEFT | SS_NOPREFIX, PromptId, {7, 7, 213, 27});
+        HWND entry = DialogChild(dialog, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, EntryId,
+                                 {7, 29, 213, 43}, WS_EX_CLIENTEDGE);
         if (const auto dot = static_cast<wchar_t>(SendMessageW(entry, EM_GETPASSWORDCHAR, 0, 0)); dot != 0)
             run->Dot = dot;
-        Child(dialog, L"BUTTON", L"&Show password", WS_TABSTOP | BS_AUTOCHECKBOX, ShowId, {7, 48, 213, 60});
-        Child(dialog, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {107, 66, 157, 80});
-        Child(dialog, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {163, 66, 213, 80});
+        DialogChild(dialog, L"BUTTON", L"&Show password", WS_TABSTOP | BS_AUTOCHECKBOX, ShowId, {7, 48, 213, 60});
+        DialogChild(dialog, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {107, 66, 157, 80});
+        DialogChild(dialog, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {163, 66, 213, 80});
         SetFocus(entry);
         return FALSE; // the focus is set
     }
@@ -84,37 +72,13 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     return FALSE;
 }
 
-// An empty dialog template: a caption and the shell's dialog font; the controls are
-// made at WM_INITDIALOG. 220 x 87 dialog units, centred on its owner.
-std::vector<WORD> EmptyTemplate()
-{
-    const DWORD style = DS_SHELLFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    std::vector<WORD> t = {LOWORD(style),
-                           HIWORD(style),
-                           0,
-                           0, // style, extended style
-                           0, // no item in the template
-                           0,
-                           0,
-                           220,
-                           87, // x, y, cx, cy
-                           0,
-                           0,
-                           0,  // no menu, the dialog class, an empty caption
-                           8}; // the font's size in points, then its name
-    for (const wchar_t* c = L"MS Shell Dlg"; *c != 0; ++c)
-        t.push_back(static_cast<WORD>(*c));
-    t.push_back(0);
-    return t;
-}
-
 } // namespace
 
 bool TWin32Backend::PasswordDialog(THandle owner, const TPasswordDialogDesc& desc, std::string& password)
 {
     TPasswordRun run;
     run.Desc = &desc;
-    const std::vector<WORD> dialog = EmptyTemplate();
+    const std::vector<WORD> dialog = EmptyDialogTemplate(220, 87);
     const INT_PTR answer = DialogBoxIndirectParamW(
         GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
         owner == nullptr ? nullptr : GetAncestor(owner->Hwnd, GA_ROOT), PasswordProc, reinterpret_cast<LPARAM>(&run));

@@ -43,13 +43,54 @@ void CopyText(const std::string& text, wchar_t* out, int capacity)
     out[n] = L'\0';
 }
 
+// Tells the list view its row count, which may drop picks: no move of the user's.
+void SetRowCount(TNativeControl& table, LPARAM flags)
+{
+    TTableState& state = *table.Table;
+    const bool quiet = state.Quiet;
+    state.Quiet = true;
+    SendMessageW(table.Hwnd, LVM_SETITEMCOUNT, state.RowCount(), flags);
+    state.Quiet = quiet;
+}
+
 void SyncRowCount(TNativeControl& table)
 {
     TTableState& state = *table.Table;
     state.SyncPending = false;
     KillTimer(table.Hwnd, SyncTimer);
     // Keeps the scroll position and repaints only what the new rows change.
-    SendMessageW(table.Hwnd, LVM_SETITEMCOUNT, state.RowCount(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SetRowCount(table, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
+// A click with Shift changes a range of rows, one notification each: the element
+// hears once, when the burst is over, of the first picked row.
+void PickChanged(TNativeControl& table)
+{
+    TTableState& state = *table.Table;
+    if (table.Creating || state.Quiet || state.PickPending)
+        return;
+    state.PickPending = true;
+    PostMessageW(table.Hwnd, MsgPicked, 0, 0);
+}
+
+// The clicked column's header shows the arrow, up at its first click and turning at
+// each further one; the others lose theirs. The element sorts the rows itself.
+void ShowSortArrow(TNativeControl& table, int column)
+{
+    TTableState& state = *table.Table;
+    state.SortDescending = state.SortColumn == column && !state.SortDescending;
+    state.SortColumn = column;
+    HWND headers = reinterpret_cast<HWND>(SendMessageW(table.Hwnd, LVM_GETHEADER, 0, 0));
+    for (int c = 0; c < state.Columns; ++c) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        if (!SendMessageW(headers, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item)))
+            continue;
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (c == column)
+            item.fmt |= state.SortDescending ? HDF_SORTDOWN : HDF_SORTUP;
+        SendMessageW(headers, HDM_SETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
@@ -63,6 +104,11 @@ LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case MsgEndEdit:
         EndRowEdit(table, wParam != 0);
+        return 0;
+    case MsgPicked:
+        table.Table->PickPending = false;
+        table.Events.Select(
+            static_cast<int32_t>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)));
         return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -107,8 +153,9 @@ HWND CreateTable(TNativeControl& control, const TControlDesc& desc, HWND parent)
     control.Table = std::make_unique<TTableState>();
     control.Table->RowEditing = desc.RowEditing;
     const TRect& b = desc.Bounds;
-    const DWORD style =
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+    // LVS_NOSORTHEADER: a header that reports nothing is no button either.
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
+                        (desc.MultiSelect ? 0 : LVS_SINGLESEL) | (desc.HeaderClicks ? 0 : LVS_NOSORTHEADER);
     HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, b.Left, b.Top, b.Width, b.Height, parent,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_FLATSB | LVS_EX_INFOTIP | LVS_EX_DOUBLEBUFFER;
@@ -142,7 +189,7 @@ void TWin32Backend::SetTableRows(THandle table, core::TRows rows, char delimiter
     state.SyncPending = false;
     KillTimer(table->Hwnd, SyncTimer);
     // Every row at once: the list view keeps no item of its own.
-    SendMessageW(table->Hwnd, LVM_SETITEMCOUNT, state.RowCount(), 0);
+    SetRowCount(*table, 0);
 }
 
 void TWin32Backend::AddRow(THandle table, const std::vector<std::string>& cells)
@@ -163,7 +210,7 @@ void TWin32Backend::ClearRows(THandle table)
     table->Table->Added.clear();
     table->Table->Edited.clear();
     // At once: the list view must never ask for a row that is gone.
-    SendMessageW(table->Hwnd, LVM_SETITEMCOUNT, 0, 0);
+    SetRowCount(*table, 0);
 }
 
 LRESULT OnTableNotify(TNativeControl& table, NMHDR* header)
@@ -186,10 +233,38 @@ LRESULT OnTableNotify(TNativeControl& table, NMHDR* header)
         return 0;
     }
     case NM_DBLCLK:
-    case NM_RETURN:
-        if (state.RowEditing)
+    case NM_RETURN: {
+        if (state.RowEditing) {
             BeginRowEdit(table);
+            return 0;
+        }
+        // a double-click names its row (none: below the last); Enter means the focused one
+        const int32_t row =
+            header->code == NM_DBLCLK ? reinterpret_cast<NMITEMACTIVATE*>(header)->iItem : ActiveRow(table);
+        if (row >= 0 && static_cast<size_t>(row) < state.RowCount())
+            table.Events.Activate(row);
         return 0;
+    }
+    case LVN_ITEMCHANGED: {
+        const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        if ((change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
+            PickChanged(table);
+        return 0;
+    }
+    case LVN_ODSTATECHANGED: {
+        const auto* change = reinterpret_cast<NMLVODSTATECHANGE*>(header);
+        if ((change->uOldState ^ change->uNewState) & LVIS_SELECTED)
+            PickChanged(table);
+        return 0;
+    }
+    case LVN_COLUMNCLICK: {
+        const int column = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
+        if (column < 0 || column >= state.Columns)
+            return 0;
+        ShowSortArrow(table, column);
+        table.Events.ColumnClick(column);
+        return 0;
+    }
     case LVN_BEGINSCROLL:
         EndRowEdit(table, true);
         return 0;

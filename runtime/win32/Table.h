@@ -21,6 +21,11 @@ struct TTableState {
     void SetCells(size_t row, std::vector<std::string> cells);
     int Columns = 0;
     bool RowEditing = false;
+    int SortColumn = -1; // the header that shows the arrow; -1: none
+    bool SortDescending = false;
+    // Picks made here (SetSelection, new rows) are not the user's: none is reported.
+    bool Quiet = false;
+    bool PickPending = false; // a MsgPicked is on its way
     bool SyncPending = false; // the count update's timer runs
     // Row editing: the row and one edit box per column while editors are open.
     int EditedRow = -1;

@@ -117,8 +117,18 @@ void OnCommand(TNativeControl& child, WORD code)
             child.Events.Change();
         break;
     case TControlKind::ListBox:
-        if (code == LBN_SELCHANGE)
-            child.Events.Select(static_cast<int32_t>(SendMessageW(child.Hwnd, LB_GETCURSEL, 0, 0)));
+        if (code == LBN_SELCHANGE) {
+            child.PendingSelection.clear(); // the user's pick wins over one waiting for the fill
+            int32_t first = -1;             // of several picked rows, the first is reported
+            if (!child.MultiSelect)
+                first = static_cast<int32_t>(SendMessageW(child.Hwnd, LB_GETCURSEL, 0, 0));
+            else if (SendMessageW(child.Hwnd, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&first)) != 1)
+                first = -1;
+            child.Events.Select(first);
+        } else if (code == LBN_DBLCLK) {
+            if (const int32_t row = ActiveRow(child); row >= 0)
+                child.Events.Activate(row);
+        }
         break;
     default:
         break;

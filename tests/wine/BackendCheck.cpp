@@ -1,16 +1,11 @@
 // Checks of the Win32 backend in its own process, run under wine (or on Windows):
 // each check drives real controls through the backend and reads them back with
 // window messages. Prints one line per check; exits 1 when any failed.
+#include "BackendCheck.h"
 #include "keel/FileStream.h"
 #include "keel/FileSystem.h"
 #include "keel/SafeFile.h"
 #include "keel/WideText.h"
-#include "win32/Win32Backend.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include <commctrl.h>
 
@@ -19,16 +14,35 @@
 #include <string>
 #include <thread>
 
+namespace check {
+
 namespace {
-
 int Failures = 0;
+} // namespace
 
-void Check(bool ok, const char* what)
+void Check(bool ok, const std::string& what)
 {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
     std::fflush(stdout);
     Failures += ok ? 0 : 1;
 }
+
+HWND Hwnd(ui::THandle control)
+{
+    return *reinterpret_cast<HWND*>(control); // the native record starts with its window
+}
+
+void Pump(keel::TMessageLoop& loop)
+{
+    for (int i = 0; i < 5; ++i)
+        loop.ProcessMessages();
+}
+
+} // namespace check
+
+using namespace check;
+
+namespace {
 
 ui::TWin32Backend* Backend = nullptr;
 
@@ -43,11 +57,6 @@ ui::THandle Make(ui::TControlKind kind, ui::THandle parent, ui::TControlEvents e
     desc.MinHeight = 400;
     desc.RowEditing = true;
     return Backend->CreateControl(desc, std::move(events));
-}
-
-HWND Hwnd(ui::THandle control)
-{
-    return *reinterpret_cast<HWND*>(control); // the native record starts with its window
 }
 
 std::string ItemText(HWND list, int row, int column)
@@ -77,15 +86,11 @@ BOOL CALLBACK CollectEditors(HWND child, LPARAM out)
     return TRUE;
 }
 
-void Pump(keel::TMessageLoop& loop)
-{
-    for (int i = 0; i < 5; ++i)
-        loop.ProcessMessages();
-}
-
 } // namespace
 
-int main()
+// BackendCheck [SHOTS]: SHOTS is the folder for screenshots (through the script that
+// runs us); without it none are taken.
+int main(int argc, char** argv)
 {
     ui::TWin32Backend backend;
     Backend = &backend;
@@ -260,6 +265,8 @@ int main()
     Check((GetWindowLongPtrW(Hwnd(bar), GWL_STYLE) & PBS_MARQUEE) == 0 &&
               SendMessageW(Hwnd(bar), PBM_GETPOS, 0, 0) == 4,
           "stopping it returns to the bar at its position");
+
+    CheckBrowsing(backend, *loop, argc > 1 ? argv[1] : "");
 
     // Post from a worker reaches the window thread inside a modal loop.
     const DWORD windowThread = GetCurrentThreadId();

@@ -26,9 +26,11 @@
 //   drive bench EXE ZIP      time of ZIP to the summary and until list and table hold every
 //                            entry, the window's longest answer time and the program's
 //                            peak memory
+//   drive browse EXE FOLDER  header clicks, the find box, the folder view (BrowseScenario.cpp)
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
 // FOLDER also receives the screenshots (through the script that runs us).
+#include "Browser.h"
 #include "Remote.h"
 
 #include <commctrl.h>
@@ -47,107 +49,9 @@
 #include <thread>
 
 using namespace remote;
+using namespace drive;
 
 namespace {
-
-constexpr char MainCaption[] = "Quillon v1.0";
-
-struct TBrowser {
-    HWND Main, List, Memo, Table, Status, Progress, PathBox, DestBox;
-};
-
-TBrowser Find(HWND main)
-{
-    TBrowser b{main, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    b.List = Children(main, "ListBox").at(0);
-    b.Table = Children(main, "SysListView32").at(0);
-    b.Status = Children(main, "msctls_statusbar32").at(0);
-    const auto bars = Children(main, "msctls_progress32");
-    b.Progress = bars.empty() ? nullptr : bars[0];
-    for (HWND edit : Children(main, "Edit")) {
-        const auto style = GetWindowLongW(edit, GWL_STYLE);
-        if (GetParent(edit) == b.Table)
-            continue; // a row editor
-        if (style & ES_MULTILINE)
-            b.Memo = edit;
-        else if (style & ES_READONLY)
-            b.PathBox = edit;
-        else
-            b.DestBox = edit;
-    }
-    Expect(b.Memo != nullptr, "the window has its list, table, status bar and text pane");
-    return b;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string WithoutCr(std::string text)
-{
-    std::erase(text, '\r');
-    return text;
-}
-
-std::vector<std::string> Lines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            lines.push_back(WithoutCr(line));
-    return lines;
-}
-
-// The files below folder, as paths relative to it.
-void FilesBelow(const std::string& folder, const std::string& relative, std::vector<std::string>& files)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(folder + "\\" + relative + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = Narrow(found.cFileName);
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            FilesBelow(folder, relative + name + "\\", files);
-        else
-            files.push_back(relative + name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
-// Presses "Load ZIP archive", fills the open dialog with path and confirms it.
-void OpenArchive(TProgram& program, const TBrowser& b, const std::string& path)
-{
-    Press(ChildWithText(b.Main, "Button", L"Load ZIP archive"));
-    HWND dialog = program.WaitWindow("Open Dialog", "#32770");
-    HWND name = GetDlgItem(dialog, 0x47c); // the file name box: cmb13, or edt1 in older layouts
-    if (name == nullptr)
-        name = GetDlgItem(dialog, 0x480);
-    Expect(name != nullptr, "the open dialog \"Open Dialog\" has a file name box");
-    SetText(name, Wide(path));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-}
-
-// The browser's window once it shows, with the destination default in its box.
-TBrowser WaitBrowser(TProgram& program)
-{
-    TBrowser b = Find(program.WaitWindow(MainCaption));
-    Sleep(500); // the destination default has come
-    return b;
-}
-
-void WaitListed(const TBrowser& b)
-{
-    if (!WaitFor([&] { return !Text(b.Status).empty(); }, 30000))
-        Fail("the status bar never showed the summary");
-}
 
 int ViewScenario(const std::string& exe, const std::string& folder)
 {
@@ -302,9 +206,10 @@ int SecondScenario(const std::string& exe, const std::string& folder)
     const TBrowser b = WaitBrowser(program);
     auto openLarge = [&] {
         OpenArchive(program, b, large);
-        Expect(WaitFor([&] { return Text(b.Status).find(SummaryCounts(6, 3000)) == 0; }, 30000) &&
-                   Count(b.List) == 3000,
-               "the large archive is listed: 3 000 names in 6 folders");
+        // the list follows the table's rows: it fills just after the summary
+        Expect(
+            WaitFor([&] { return Text(b.Status).find(SummaryCounts(6, 3000)) == 0 && Count(b.List) == 3000; }, 30000),
+            "the large archive is listed: 3 000 names in 6 folders");
     };
     // Chooses the second archive in the dialog and checks that it alone is shown.
     auto openSecond = [&] {
@@ -373,14 +278,6 @@ POINT CentreOf(HWND control)
     RECT r{};
     GetWindowRect(control, &r);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-// What a key pressed on the keyboard sends to the control with the focus: a message
-// in the program's queue, which its message loop sees before the control does.
-void PressKey(HWND control, WPARAM key)
-{
-    PostMessageW(control, WM_KEYDOWN, key, 1);
-    PostMessageW(control, WM_KEYUP, key, 0xC0000001);
 }
 
 int DialogScenario(const std::string& exe, const std::string& folder)
@@ -837,8 +734,9 @@ int main()
     LocalFree(wide);
     const std::vector<std::string>& argv = arguments;
     if (argc != 4) {
-        std::printf("usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|bench|shot EXE "
-                    "FOLDER-or-ZIP\n");
+        std::printf(
+            "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|bench|shot EXE "
+            "FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -862,6 +760,8 @@ int main()
         return UnicodeScenario(argv[2], argv[3]);
     if (mode == "password")
         return PasswordScenario(argv[2], argv[3]);
+    if (mode == "browse")
+        return BrowseScenario(argv[2], argv[3]);
     if (mode == "secret")
         return SecretScenario(argv[2], argv[3]);
     if (mode == "bench")

@@ -213,12 +213,17 @@ void Key(HWND hwnd, WPARAM key)
 
 void Screenshot(const std::string& folder, const std::string& name, HWND window)
 {
-    const std::string request = folder + "/" + name + ".request";
-    const std::string done = folder + "/" + name + ".done";
     // The client area: without a window manager nobody draws the frame.
     RECT r{};
     GetClientRect(window, &r);
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+    Screenshot(folder, name, r);
+}
+
+void Screenshot(const std::string& folder, const std::string& name, RECT r)
+{
+    const std::string request = folder + "/" + name + ".request";
+    const std::string done = folder + "/" + name + ".done";
     Sleep(300); // the last repaints land first
     // the part of the screen to keep, as ImageMagick's geometry WxH+X+Y
     std::ofstream(request) << r.right - r.left << 'x' << r.bottom - r.top << '+' << r.left << '+' << r.top << '\n';

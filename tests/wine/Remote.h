@@ -63,6 +63,8 @@ template <class F> bool WaitFor(F done, int timeoutMs = 20000)
 // Asks the script that runs us for a screenshot of window's client area (as it
 // lies on the screen), saved as name.png in folder, and waits until it is taken.
 void Screenshot(const std::string& folder, const std::string& name, HWND window);
+// The same for a part of the screen (a whole window with its frame, a menu beside it).
+void Screenshot(const std::string& folder, const std::string& name, RECT screen);
 
 // Asks the script that runs us to drag the file at linuxPath from a file window
 // and drop it at the screen point `to`, with the mouse, and waits until it is done.

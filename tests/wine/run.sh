@@ -132,7 +132,7 @@ for writer in 7z-deflate64:9 7z-bzip2:12 7z-lzma:14 7z-ppmd:98 python-bzip2:12 p
 done
 
 echo "== backend checks"
-timeout 300 "$WINE" "$bin/backend_check.exe"
+run_wine "$bin/backend_check.exe" "$(winpath "$work")"
 source tests/wine/encryption.sh
 echo "== DOS dates: the element beside CoDosDateTimeToFileTime + FileTimeToSystemTime"
 timeout 300 "$WINE" "$bin/dos_date_check.exe" | grep -v '^ok'
@@ -162,6 +162,8 @@ echo "== unzipview closed during an extraction"
 run_wine "$bin/drive.exe" close "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: a second archive replaces the large one"
 run_wine "$bin/drive.exe" second "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: header clicks sort, Ctrl+F finds, the folder view and BackSpace"
+run_wine "$bin/drive.exe" browse "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: an archive and entries named in Cyrillic, Greek and CJK"
 run_wine "$bin/drive.exe" unicode "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== quillon.exe: the same archive on the command line"

@@ -1,0 +1,51 @@
+// The archive browser's window as the automation finds and works it: its controls,
+// opening an archive through the open dialog, keys as the keyboard sends them, and
+// the files the scenarios compare against.
+#pragma once
+#include "Remote.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace drive {
+
+constexpr char MainCaption[] = "Quillon v1.0";
+
+struct TBrowser {
+    HWND Main, List, Memo, Table, Status, Progress, PathBox, DestBox;
+    HWND FindBox; // the find box, hidden until Ctrl+F (a child of the main window itself)
+};
+
+TBrowser Find(HWND main);
+// The browser's window once it shows, with the destination default in its box.
+TBrowser WaitBrowser(remote::TProgram& program);
+// Presses "Load ZIP archive", fills the open dialog with path and confirms it.
+void OpenArchive(remote::TProgram& program, const TBrowser& b, const std::string& path);
+// Waits until the status bar shows the summary.
+void WaitListed(const TBrowser& b);
+
+// What a key pressed on the keyboard sends to the control with the focus: a message
+// in the program's queue, which its message loop sees before the control does.
+void PressKey(HWND control, WPARAM key);
+// The same with Ctrl (and Shift) held until done() is true (at most 10 s): the
+// program's thread shares our keyboard state meanwhile, as it would share the
+// keyboard. False when done() never became true.
+bool PressChord(HWND control, WPARAM key, bool shift, const std::function<bool()>& done);
+
+std::string ReadFile(const std::string& path);
+std::string WithoutCr(std::string text);
+// The lines of a text file, without CR and without empty ones.
+std::vector<std::string> Lines(const std::string& path);
+// The files below folder, as paths relative to it.
+void FilesBelow(const std::string& folder, const std::string& relative, std::vector<std::string>& files);
+
+} // namespace drive
+
+namespace drive {
+
+// drive browse EXE FOLDER (BrowseScenario.cpp): sort by header clicks, Ctrl+F, the
+// folder view and BackSpace in unzipview, over FOLDER\sample.zip.
+int BrowseScenario(const std::string& exe, const std::string& folder);
+
+} // namespace drive
