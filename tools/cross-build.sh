@@ -19,7 +19,7 @@ ensure_packages mingw-w64 cmake ninja-build dpkg-dev
 RuntimeAnsiCalls='(CreateEventA|CreateSemaphoreA|FormatMessageA|GetModuleHandleA|GetStartupInfoA|LoadLibraryA|OutputDebugStringA)'
 # What every Windows since Vista has (bcrypt.dll, the AES of encrypted entries, came
 # with Vista): the programs may import these and nothing else.
-WindowsDlls='(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|advapi32|shlwapi|msvcrt|ws2_32|bcrypt)\.dll'
+WindowsDlls='(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|windowscodecs|advapi32|shlwapi|msvcrt|ws2_32|bcrypt)\.dll'
 prefix=${QUILLON_BUILD:-build}
 libs=$(realpath -m "$prefix-winlibs")
 bash tools/windows-libs.sh "$libs" i686 x86_64

@@ -1,6 +1,6 @@
 // The browser on Windows: the Win32 backend made on this thread, which becomes
 // the window thread, then the program run with the first command-line argument
-// (UTF-8, from the wide command line).
+// (UTF-8, from the wide command line): an archive to list at start, or "/ih".
 #include "UnzipView.h"
 #include "keel/CommandLine.h"
 #include "win32/Win32Backend.h"

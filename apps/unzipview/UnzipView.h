@@ -3,5 +3,6 @@
 #include <string_view>
 
 // "/ih" shows the information box; anything else builds the main container,
-// runs the window until it closes and frees the container. Returns the exit code.
+// runs the window until it closes and frees the container; a non-empty argument is
+// an archive to list at start. Returns the exit code.
 int RunUnzipView(std::string_view firstArgument);

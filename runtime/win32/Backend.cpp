@@ -123,6 +123,7 @@ void TWin32Backend::DestroyControl(THandle control)
     // its handle is no window any more.
     if (control->Kind == TControlKind::StringTable)
         EndRowEdit(*control, false);
+    HidePicture(*control);
     UnmapControl(control->Hwnd);
     if (IsWindow(control->Hwnd))
         DestroyWindow(control->Hwnd);
@@ -142,6 +143,7 @@ void TWin32Backend::SetBounds(THandle control, TRect bounds)
     const bool container = control->Kind == TControlKind::MainWindow || control->Kind == TControlKind::Panel;
     if (!container && (before.Width != bounds.Width || before.Height != bounds.Height))
         control->Events.Resize();
+    PlacePicture(*control);
 }
 
 TRect TWin32Backend::GetBounds(THandle control)
@@ -162,6 +164,10 @@ TRect TWin32Backend::ClientRect(THandle control)
 
 void TWin32Backend::SetVisible(THandle control, bool visible)
 {
+    if (control->Picture != nullptr) { // a memo showing a picture: the picture shows or hides
+        ShowWindow(control->Picture, visible ? SW_SHOW : SW_HIDE);
+        return;
+    }
     ShowWindow(control->Hwnd, visible ? SW_SHOW : SW_HIDE);
     if (visible && control->Kind == TControlKind::MainWindow) {
         SetForegroundWindow(control->Hwnd);
@@ -172,8 +178,11 @@ void TWin32Backend::SetVisible(THandle control, bool visible)
 void TWin32Backend::SetText(THandle control, std::string_view text)
 {
     switch (control->Kind) {
-    case TControlKind::Edit:
     case TControlKind::Memo:
+        HidePicture(*control); // the text takes the picture's place
+        SetTextBoxText(*control, text);
+        break;
+    case TControlKind::Edit:
         SetTextBoxText(*control, text);
         break;
     case TControlKind::StatusBar:

@@ -144,15 +144,4 @@ void TWin32Backend::SetFocus(THandle control)
     ::SetFocus(control->Hwnd);
 }
 
-bool TWin32Backend::ShowImage(THandle, const std::vector<uint8_t>&)
-{
-    return false;
-}
-
-bool TWin32Backend::OpenWithDefaultApp(THandle, std::string_view, std::string& error)
-{
-    error = "not yet";
-    return false;
-}
-
 } // namespace ui

@@ -53,6 +53,7 @@ struct TNativeControl {
     std::vector<TMenuItem> Menu;           // empty: the control's own context menu
     std::vector<TKeyCommand> Shortcuts;
     HWND Label = nullptr; // the hidden label that names the control for screen readers
+    HWND Picture = nullptr; // Memo: the picture shown in its place (Picture.cpp), while it is
     TNativeControl();     // both in Table.cpp, where TTableState is complete
     ~TNativeControl();
 };
@@ -84,6 +85,10 @@ HWND CreateTable(TNativeControl& control, const TControlDesc& desc, HWND parent)
 // Notifications that a container passes on to the child they came from.
 void OnCommand(TNativeControl& child, WORD code);
 LRESULT OnTableNotify(TNativeControl& table, NMHDR* header);
+
+// A memo's picture: gone (the memo shows again), or moved with the memo.
+void HidePicture(TNativeControl& memo);
+void PlacePicture(TNativeControl& memo);
 
 // Setters of the families.
 void SetTextBoxText(TNativeControl& box, std::string_view text);
