@@ -196,10 +196,28 @@ def press_button(dialog, caption):
 
 def test_browse_actions():
     archive = os.path.join(WORK, "actions.zip")
-    make_browse_archive(archive)
+    infos = make_browse_archive(archive)
     env, marker = stand_in_application(os.path.join(WORK, "standin"))
     view = Program("unzipview", archive, env=env)
     wait_for("the listing", lambda: summary_counts(view, len(ENTRIES)))
+    names = view.list_items()
+
+    # The browser as people use it: sorted by size (largest first), found, a picture.
+    xdotool("windowfocus", "--sync", x_window("Quillon v1.0"))
+    click(header(view, "FileSize"))
+    time.sleep(0.6)
+    click(header(view, "FileSize"))
+    xdotool("key", "ctrl+f")
+    wait_for("the find box", lambda: find_control(view.main, "text", "Find entries"))
+    xdotool("type", "--delay", "40", "docs")
+    by_size_down = [n for n in sorted(infos, key=lambda n: -infos[n].file_size) if "docs" in n]
+    wait_for("the found, sorted names", lambda: view.list_items() == by_size_down)
+    view.select(by_size_down.index("docs/img/logo.png"))
+    wait_for("the picture", lambda: [a for a in walk(view.main, ("list", "tree table")) if a.name == "Picture preview"])
+    check(view.status().startswith("2 of 5 entries"), "sorted, found and a picture shown: %r" % view.status())
+    screenshot("Quillon v1.0", "unzipview-browse.png")
+    xdotool("key", "Escape")
+    wait_for("every entry", lambda: len(view.list_items()) == 5)
     names = view.list_items()
 
     # Preview: a PNG is drawn in the text pane's place, binary data as hex.
@@ -235,7 +253,9 @@ def test_browse_actions():
     xdotool("key", "alt+s")  # "Select": the folder it starts in, the destination box's
     ask, text = dialog_text(view, "Replace file?")
     check("guide.txt" in text and out in text, "the question names the file and the folder: %r" % text)
-    screenshot(re.escape("Replace file?"), "unzipview-replace.png")
+    # the question over the window, as the user sees it
+    subprocess.run(["import", "-window", "root", "-crop", "1024x400+0+0", os.path.join(SHOTS, "unzipview-replace.png")],
+                   check=True)
     press_button(ask, "Replace all")
     wait_for("the picked files", lambda: sorted(files(out)) == ["docs/guide.txt", "notes10.txt", "zeta.bin"])
     check(open(os.path.join(out, "docs", "guide.txt"), "rb").read() == ENTRIES[1][1], "Replace all replaced it")

@@ -181,3 +181,38 @@ int BrowseScenario(const std::string& exe, const std::string& folder)
 }
 
 } // namespace drive
+
+namespace drive {
+
+// drive argument EXE FOLDER: unzipview.exe started with FOLDER\pictures.zip as its
+// argument, as "Open with" starts it, lists it; a PNG entry shows as a picture in the
+// text pane's place, binary data as a hex view, and text takes the pane back.
+int ArgumentScenario(const std::string& exe, const std::string& folder)
+{
+    TProgram program(exe, "\"" + folder + "\\pictures.zip\"");
+    const TBrowser b = WaitBrowser(program);
+    WaitListed(b);
+    Expect(WaitFor([&] { return Count(b.List) == 3; }), "the archive given as the argument is listed");
+    Expect(Text(b.PathBox).find(L"pictures.zip") != std::wstring::npos, "the path box shows it");
+
+    // the picture: a window of its own over the hidden text pane
+    Key(b.List, VK_DOWN); // logo.png
+    HWND picture = nullptr;
+    Expect(WaitFor([&] {
+               picture = ChildWithText(b.Main, "QuillonPicture", L"Picture preview");
+               return picture != nullptr && IsWindowVisible(picture) && !IsWindowVisible(b.Memo);
+           }),
+           "a PNG entry shows as a picture in the text pane's place");
+    Screenshot(folder, "unzipview-picture.png", b.Main);
+    Key(b.List, VK_DOWN); // data.bin
+    Expect(WaitFor([&] { return IsWindowVisible(b.Memo) && Narrow(Text(b.Memo)).starts_with("00000000  00 01 02 03"); }),
+           "binary data shows as a hex view, the picture gone");
+    Screenshot(folder, "unzipview-hex.png", b.Main);
+    Key(b.List, VK_DOWN); // notes.txt
+    Expect(WaitFor([&] { return WithoutCr(Narrow(Text(b.Memo))) == "Plain text.\n"; }), "text shows as text");
+    PostMessageW(b.Main, WM_CLOSE, 0, 0);
+    Expect(program.WaitExit() == 0, "unzipview ends");
+    return 0;
+}
+
+} // namespace drive

@@ -47,5 +47,8 @@ namespace drive {
 // drive browse EXE FOLDER (BrowseScenario.cpp): sort by header clicks, Ctrl+F, the
 // folder view and BackSpace in unzipview, over FOLDER\sample.zip.
 int BrowseScenario(const std::string& exe, const std::string& folder);
+// drive argument EXE FOLDER: FOLDER\pictures.zip given as the argument; the preview
+// of a picture, of binary data and of text.
+int ArgumentScenario(const std::string& exe, const std::string& folder);
 
 } // namespace drive

@@ -762,6 +762,8 @@ int main()
         return PasswordScenario(argv[2], argv[3]);
     if (mode == "browse")
         return BrowseScenario(argv[2], argv[3]);
+    if (mode == "argument")
+        return ArgumentScenario(argv[2], argv[3]);
     if (mode == "secret")
         return SecretScenario(argv[2], argv[3]);
     if (mode == "bench")

@@ -199,6 +199,22 @@ mkdir -p "$work/secret-src"
 printf 'The decrypted text.\n' >"$work/secret-src/secret.txt"
 (cd "$work/secret-src" && 7z a -tzip -bd -mem=AES256 -pright ../secret.zip secret.txt >/dev/null)
 run_wine "$bin/drive.exe" secret "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: an archive as the argument, the preview of a picture and of binary data"
+python3 - "$work/pictures.zip" <<'PY'
+import struct, sys, zipfile, zlib
+def png(width, height):
+    rows = b"".join(b"\0" + b"".join(b"\xd0\x20\x20" if (x // 8 + y // 8) % 2 else b"\x20\x40\xd0"
+                                      for x in range(width)) for y in range(height))
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("logo.png", png(480, 320))
+    z.writestr("data.bin", bytes(range(256)))
+    z.writestr("notes.txt", b"Plain text.\r\n")
+PY
+run_wine "$bin/drive.exe" argument "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+source tests/wine/associate.sh
 echo "== unzipview /ih"
 run_wine "$bin/drive.exe" info "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipdemo end to end"
