@@ -1,67 +1,111 @@
 #!/usr/bin/python3
 # Browsing a large archive in unzipview: how long a header click (sort by size) and
-# a find (the last key typed) take until the list shows the result, beside the
+# a find (the last key typed) take until the window shows the result, beside the
 # same work done by `unzip -Z -l | sort` and `unzip -Z1 | grep -i` in the same run,
 # and the program's peak memory after both, against its peak with the plain
 # listing. Goals: each answer within 100 ms; memory under twice the listing's.
+#
+# The answer is timed as a user sees it: from the click or key that xdotool sends to
+# the first time the window draws after its rows changed, which the program reports
+# when QUILLON_TRACE_PAINT is set. No accessibility client is attached while it is
+# timed: a client that listens makes GTK tell it of every row widget that changes,
+# which costs the window several times the work itself. Between the timed steps a
+# short-lived locator process (this script with --locate) finds the header and
+# checks through AT-SPI that the list shows the expected first row.
 # Usage (inside tools/gui-session.sh): browse.py BUILD_DIR ARCHIVE FIND_TEXT
 import os
 import subprocess
 import sys
+import threading
 import time
-
-import pyatspi
-
-from measure import app_of, peak_kib, status_label, text_of
 
 RUNS = 3
 
 
-def walk(acc):
-    yield acc
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
+# --- the locator: run as a separate process, so that its listeners go with it ----
 
+def locate(pid, what):
+    import pyatspi
 
-def named(app, role, name):
-    for acc in walk(app.getChildAtIndex(0)):
-        if acc.getRoleName() == role and acc.name == name:
-            return acc
-    return None
+    from measure import app_of, status_label, text_of
 
+    def walk(acc):
+        yield acc
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                yield from walk(child)
 
-class FirstRow:
-    """The first name the list shows. Its label is found once and then only asked
-    for its text (one question of the bus, a millisecond): the list keeps the row
-    widgets in sight and binds them to other rows, so the label stays."""
-
-    def __init__(self, listview):
-        self.listview = listview
-        self.label = None
-
-    def text(self):
-        try:
-            if self.label is not None:
-                return text_of(self.label)
-        except Exception:
-            pass
-        for acc in walk(self.listview):
-            if acc.getRoleName() == "label":
-                self.label = acc
-                return text_of(acc)
+    def named(app, role, name):
+        for acc in walk(app.getChildAtIndex(0)):
+            if acc.getRoleName() == role and acc.name == name:
+                return acc
         return None
 
+    class Pid:
+        pass
 
-def until(probe, timeout=30):
-    start = time.monotonic()
-    while time.monotonic() - start < timeout:
-        value = probe()
-        if value:
-            return time.monotonic()
-        time.sleep(0.002)
-    raise RuntimeError("no answer within %d s" % timeout)
+    process = Pid()
+    process.pid = pid
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        app = app_of(process)
+        if app is not None and status_label(app) is not None and "FileCount" in text_of(status_label(app)):
+            break
+        time.sleep(0.05)
+    else:
+        raise RuntimeError("the window did not list the archive")
+    if what == "header":
+        e = named(app, "label", "FileSize").queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        print(e.x + e.width // 2, e.y + e.height // 2)
+    elif what == "first":
+        for acc in walk(named(app, "list", "Entries")):
+            if acc.getRoleName() == "label":
+                print(text_of(acc))
+                break
+    elif what == "find":
+        print("yes" if named(app, "text", "Find entries") is not None else "no")
+
+
+def ask(pid, what):
+    return subprocess.run([sys.executable, os.path.abspath(__file__), "--locate", str(pid), what],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+# --- the timed runs -------------------------------------------------------------
+
+class Paints:
+    """The times the program reports drawing after its rows changed."""
+
+    def __init__(self, stream):
+        self.times = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self.read, args=(stream,), daemon=True).start()
+
+    def read(self, stream):
+        for line in stream:
+            if line.startswith("rows painted "):
+                with self.lock:
+                    self.times.append(int(line.split()[2]) / 1e6)
+
+    def first_after(self, start, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                later = [t for t in self.times if t >= start]
+            if later:
+                return later[0]
+            time.sleep(0.002)
+        raise RuntimeError("no drawing within %d s" % timeout)
+
+
+def peak_kib(process):
+    """The process's peak resident memory so far (VmHWM), in KiB."""
+    with open("/proc/%d/status" % process.pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
 
 
 def xdotool(*args):
@@ -69,33 +113,39 @@ def xdotool(*args):
 
 
 def run_once(program, archive, find, smallest, found_first):
-    process = subprocess.Popen([program, archive], stdout=subprocess.DEVNULL)
+    env = dict(os.environ, QUILLON_TRACE_PAINT="1")
+    process = subprocess.Popen([program, archive], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True, env=env)
     try:
-        app = None
-        while app is None:
-            app = app_of(process)
-            time.sleep(0.05)
-        until(lambda: (status_label(app) is not None) and "FileCount" in text_of(status_label(app)))
+        paints = Paints(process.stderr)
+        x, y = ask(process.pid, "header").split()
         time.sleep(0.5)
         listed = peak_kib(process)
-        first = FirstRow(named(app, "list", "Entries"))
-        first.text()
-        header = named(app, "label", "FileSize")
-        e = header.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillon v1.0$"],
                              capture_output=True, text=True).stdout.split()[-1]
         xdotool("windowfocus", "--sync", wid)
+        xdotool("mousemove", x, y)
+        time.sleep(0.3)
         clicked = time.monotonic()
-        xdotool("mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1")
-        sorted_at = until(lambda: first.text() == smallest)
-        xdotool("key", "ctrl+f")
-        until(lambda: named(app, "text", "Find entries") is not None)
-        xdotool("type", "--delay", "30", find[:-1])
+        xdotool("click", "1")
+        sorted_at = paints.first_after(clicked)
         time.sleep(0.5)
+        shown = ask(process.pid, "first")
+        if shown != smallest:
+            raise RuntimeError("sorted by size, the list starts with %r, not %r" % (shown, smallest))
+        xdotool("key", "ctrl+f")
+        time.sleep(0.3)
+        if ask(process.pid, "find") != "yes":
+            raise RuntimeError("Ctrl+F showed no find box")
+        xdotool("type", "--delay", "30", find[:-1])
+        time.sleep(0.8)
         typed = time.monotonic()
         xdotool("type", find[-1])  # the last key: the find's answer is timed from it
-        found_at = until(lambda: first.text() == found_first)
-        time.sleep(0.3)
+        found_at = paints.first_after(typed)
+        time.sleep(0.5)
+        shown = ask(process.pid, "first")
+        if shown != found_first:
+            raise RuntimeError("after the find, the list starts with %r, not %r" % (shown, found_first))
         return sorted_at - clicked, found_at - typed, listed, peak_kib(process)
     finally:
         process.terminate()
@@ -103,6 +153,9 @@ def run_once(program, archive, find, smallest, found_first):
 
 
 def main():
+    if sys.argv[1] == "--locate":
+        locate(int(sys.argv[2]), sys.argv[3])
+        return
     build, archive, find = sys.argv[1], sys.argv[2], sys.argv[3]
     program = os.path.join(build, "bin", "unzipview")
     # the expected answers, from unzip's own listing: the smallest file first
@@ -129,9 +182,9 @@ def main():
     listed = min(r[2] for r in runs)
     browsed = min(r[3] for r in runs)
     print("archive: %s (%d files)" % (archive, len(files)))
-    print("sort by size (header click to the list's first row): %.0f ms, worst %.0f ms; unzip -Z -l | sort: %.0f ms"
+    print("sort by size (header click to the window's drawing): %.0f ms, worst %.0f ms; unzip -Z -l | sort: %.0f ms"
           % (sort_s * 1000, max(r[0] for r in runs) * 1000, peer_sort * 1000))
-    print("find %r (last key to the list's first row):      %.0f ms, worst %.0f ms; unzip -Z1 | grep -i: %.0f ms"
+    print("find %r (last key to the window's drawing):      %.0f ms, worst %.0f ms; unzip -Z1 | grep -i: %.0f ms"
           % (find, find_s * 1000, max(r[1] for r in runs) * 1000, peer_find * 1000))
     print("ratio to the 100 ms goal: sort %.2f, find %.2f (worst of %d runs: %.2f, %.2f)"
           % (sort_s / 0.1, find_s / 0.1, RUNS, max(r[0] for r in runs) / 0.1, max(r[1] for r in runs) / 0.1))

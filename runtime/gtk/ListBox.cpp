@@ -18,9 +18,15 @@ void SetupLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer)
 
 void BindLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
 {
-    const auto* list = static_cast<TNativeControl*>(data);
+    auto* list = static_cast<TNativeControl*>(data);
     const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
+    list->Bound[item] = 0;
     gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), ToUtf8Path(list->Rows->Cell(row, 0)).c_str());
+}
+
+void UnbindLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
+{
+    static_cast<TNativeControl*>(data)->Bound.erase(item);
 }
 
 } // namespace
@@ -42,6 +48,7 @@ void MakeListBox(TNativeControl& control, const TControlDesc& desc)
     GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
     g_signal_connect(factory, "setup", G_CALLBACK(SetupLabel), nullptr);
     g_signal_connect(factory, "bind", G_CALLBACK(BindLabel), &control);
+    g_signal_connect(factory, "unbind", G_CALLBACK(UnbindLabel), &control);
     GtkWidget* view = gtk_list_view_new(selection, factory);
     control.Inner = view;
     control.Outer = NewScroller(view);
@@ -52,7 +59,14 @@ void ListSetRows(TNativeControl& list, core::TRows rows)
     list.Refilling = true; // clearing the selection is no move of the user's
     ClearSelection(list);
     list.Rows->SetRows(std::move(rows), false, '\t');
+    // the rows that kept their widgets show the names now at their places
+    for (const auto& [item, column] : list.Bound) {
+        const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
+        if (row < list.Rows->Count())
+            gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), ToUtf8Path(list.Rows->Cell(row, 0)).c_str());
+    }
     list.Refilling = false;
+    TracePaint(list);
 }
 
 } // namespace ui::gtk

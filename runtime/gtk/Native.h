@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -34,6 +35,9 @@ struct TNativeControl {
     std::unique_ptr<gtk::TRowModel> Rows;
     GtkSelectionModel* Selection = nullptr; // one row, or several with MultiSelect
     bool Refilling = false;
+    // The cells bound to a row now, and their columns: when the rows are replaced, the
+    // views keep their widgets and these are filled again in place.
+    std::unordered_map<GtkListItem*, size_t> Bound;
     std::unique_ptr<gtk::TTableEdit> Edit; // table rows edited in place
     bool HeaderClicks = false;             // table: a header click reports ColumnClick
     int SortProbe = -1;                    // table: the column whose sorter answered last
@@ -98,6 +102,10 @@ bool ShowPicture(TNativeControl& memo, const std::vector<uint8_t>& bytes);
 std::string GetWidgetText(TNativeControl& control);
 
 void ListSetRows(TNativeControl& list, core::TRows rows);
+// With QUILLON_TRACE_PAINT set, the first time the window draws after the control's
+// rows changed goes to the standard error as "rows painted MICROSECONDS" (the
+// monotonic clock): benchmarks time what the user sees without asking the window.
+void TracePaint(TNativeControl& control);
 void TableAddColumn(TNativeControl& table, std::string_view name, int width);
 void TableSetRows(TNativeControl& table, core::TRows rows, char delimiter);
 void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells);

@@ -193,7 +193,6 @@ void TRowModel::SetRows(core::TRows shared, bool split, char delimiter)
 {
     TRows& rows = RowsOf(Model_);
     const guint removed = rows.Shown;
-    rows.ForgetItems();
     rows.Shared = std::move(shared);
     rows.Split = split;
     rows.Delimiter = delimiter;
@@ -203,10 +202,23 @@ void TRowModel::SetRows(core::TRows shared, bool split, char delimiter)
     // time per row (a table's first 200 rows: 80 ms): as for rows added one by one,
     // the first few dozen go at once, more from the loop; the rest at once when a
     // view has its widgets, which costs nothing per row, however many there are.
-    rows.Shown = static_cast<guint>(std::min(rows.Count(), GrowRows));
+    // Rows that replace rows (a sort, a find) keep the item objects of the
+    // positions they take: a view finds its widget for an item it knows again and
+    // keeps it, and the caller fills the bound cells anew (RowsReplaced). So a view
+    // that had its widgets gets every row at once.
+    const size_t count = rows.Count();
+    rows.Shown = static_cast<guint>(std::min(count, removed >= ViewRows ? count : std::max<size_t>(GrowRows, removed)));
+    for (auto it = rows.Items.begin(); it != rows.Items.end();) {
+        if (it->first < rows.Shown) {
+            ++it;
+            continue;
+        }
+        it->second->Owner = nullptr;
+        it = rows.Items.erase(it);
+    }
     if (removed != 0 || rows.Shown != 0)
         g_list_model_items_changed(Model_, 0, removed, rows.Shown);
-    if (rows.Count() > rows.Shown)
+    if (count > rows.Shown)
         ScheduleFlush();
 }
 

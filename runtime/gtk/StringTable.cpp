@@ -109,9 +109,16 @@ void EditLeft(GtkEventControllerFocus*, gpointer data)
 }
 
 // The edit box of a cell, made the first time the cell shows an edited row: a
-// view keeps a few hundred cells, and edit boxes are costly to make.
-GtkWidget* AddCellEntry(GtkWidget* box, TColumn* column)
+// view keeps a few hundred cells, and every widget costs time to make and to
+// remove (with the accessibility bus, most of the time a find or sort takes). The
+// cell's label and the edit box share a box from then on.
+GtkWidget* AddCellEntry(GtkListItem* item, TColumn* column)
 {
+    GtkWidget* label = g_object_ref(gtk_list_item_get_child(item));
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_list_item_set_child(item, box);
+    gtk_box_append(GTK_BOX(box), label);
+    g_object_unref(label);
     GtkWidget* entry = gtk_entry_new();
     gtk_widget_set_hexpand(entry, TRUE);
     gtk_box_append(GTK_BOX(box), entry);
@@ -142,7 +149,6 @@ GtkWidget* AddCellEntry(GtkWidget* box, TColumn* column)
 
 void SetupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer)
 {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
@@ -160,20 +166,20 @@ void SetupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer)
                          return TRUE;
                      }),
                      nullptr);
-    gtk_box_append(GTK_BOX(box), label);
-    gtk_list_item_set_child(item, box);
+    gtk_list_item_set_child(item, label);
 }
 
 GtkWidget* CellLabel(GtkListItem* item)
 {
-    return gtk_widget_get_first_child(gtk_list_item_get_child(item));
+    GtkWidget* child = gtk_list_item_get_child(item);
+    return GTK_IS_LABEL(child) ? child : gtk_widget_get_first_child(child);
 }
 
 // nullptr until the cell has been edited
 GtkWidget* CellEntry(GtkListItem* item)
 {
-    GtkWidget* last = gtk_widget_get_last_child(gtk_list_item_get_child(item));
-    return last == CellLabel(item) ? nullptr : last;
+    GtkWidget* child = gtk_list_item_get_child(item);
+    return GTK_IS_LABEL(child) ? nullptr : gtk_widget_get_last_child(child);
 }
 
 void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
@@ -182,6 +188,7 @@ void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     TNativeControl& table = *column->Table;
     TTableEdit& edit = *table.Edit;
     const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
+    table.Bound[item] = column->Index;
     const std::string text = ShownCell(table, row, column->Index);
     GtkWidget* label = CellLabel(item);
     GtkWidget* entry = CellEntry(item);
@@ -189,7 +196,7 @@ void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     gtk_label_set_text(GTK_LABEL(label), text.c_str());
     gtk_widget_set_visible(label, !editing);
     if (entry == nullptr && editing)
-        entry = AddCellEntry(gtk_list_item_get_child(item), column);
+        entry = AddCellEntry(item, column);
     if (entry != nullptr)
         gtk_widget_set_visible(entry, editing);
     if (!editing)
@@ -213,6 +220,7 @@ void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
 void UnbindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
 {
     auto* column = static_cast<TColumn*>(data);
+    column->Table->Bound.erase(item);
     TTableEdit& edit = *column->Table->Edit;
     GtkWidget* entry = CellEntry(item);
     if (entry != nullptr && column->Index < edit.Entries.size() && edit.Entries[column->Index] == entry)
@@ -284,6 +292,13 @@ void TableSetRows(TNativeControl& table, core::TRows rows, char delimiter)
     EndEdit(table, false);
     ClearSelection(table);
     table.Rows->SetRows(std::move(rows), true, delimiter);
+    // the cells that kept their widgets show the rows now at their places
+    for (const auto& [item, column] : table.Bound) {
+        const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
+        if (row < table.Rows->Count())
+            gtk_label_set_text(GTK_LABEL(CellLabel(item)), ShownCell(table, row, column).c_str());
+    }
+    TracePaint(table);
 }
 
 void TableAddRow(TNativeControl& table, const std::vector<std::string>& cells)
