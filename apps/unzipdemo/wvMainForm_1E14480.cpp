@@ -102,6 +102,7 @@ TClassMainForm_1E14480::TClassMainForm_1E14480()
     Commands->Commands = "find\r\nfolders\r\nup\r\nopen\r\n";
 
     Link(Preview->onText, Memo, &TWVMemo::doText, 3);
+    Link(Preview->onHexText, Memo, &TWVMemo::doFixedPitchText, 3);
     Link(Preview->onImage, Memo, &TWVMemo::doImage, 3);
     Link(UnZIP->onStream, Preview, &TWVPreview::doPreview, 0);
     Link(UnZIP->onEntrySize, Preview, &TWVPreview::doTotalSize, 0);

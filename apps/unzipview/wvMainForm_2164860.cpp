@@ -132,6 +132,7 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     AskReplace->Answers = "Replace\r\nKeep\r\nReplace all\r\nKeep all\r\n";
 
     Link(Preview->onText, Memo, &TWVMemo::doText);
+    Link(Preview->onHexText, Memo, &TWVMemo::doFixedPitchText);
     Link(Preview->onImage, Memo, &TWVMemo::doImage);
     Link(UnZIP->onStream, Preview, &TWVPreview::doPreview);
     Link(UnZIP->onEntrySize, Preview, &TWVPreview::doTotalSize);

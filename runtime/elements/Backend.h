@@ -104,13 +104,13 @@ struct TControlDesc {
 // What a native control reports to its element. Every member holds a callable
 // (a no-op by default), so a backend calls them without checking.
 struct TControlEvents {
-    std::function<void()> Click = [] {};                       // Button pressed
+    std::function<void()> Click = [] {}; // Button pressed
     // ListBox, StringTable: the selection moved to item; -1 when rows were only let go of
     std::function<void(int32_t item)> Select = [](int32_t) {};
-    std::function<void()> Change = [] {};                      // Edit text changed, by the user or by SetText
-    std::function<void()> Close = [] {};                       // MainWindow closed by the user
-    std::function<void()> Resize = [] {};                      // client area changed size
-    std::function<void(int delta)> Drag = [](int) {};          // Splitter dragged by delta pixels
+    std::function<void()> Change = [] {};             // Edit text changed, by the user or by SetText
+    std::function<void()> Close = [] {};              // MainWindow closed by the user
+    std::function<void()> Resize = [] {};             // client area changed size
+    std::function<void(int delta)> Drag = [](int) {}; // Splitter dragged by delta pixels
     // MainWindow: files dropped anywhere on it (the first file's full path, as the
     // core's bytes), and Escape pressed in it where no control takes that key.
     std::function<void(const std::string& path)> DropFile = [](const std::string&) {};
@@ -163,6 +163,9 @@ public:
     // scaled down to fit and never up, until its text is set again; false when the
     // system cannot draw the bytes (the memo then stays as it was).
     virtual bool ShowImage(THandle memo, const std::vector<uint8_t>& bytes) = 0;
+    // A memo's text in a fixed-pitch font of its size, so that columns line up (a hex
+    // view), or again in its own font.
+    virtual void SetFixedPitch(THandle memo, bool fixed) = 0;
     // Text: caption, box text (keeping the caret's start), status text.
     virtual void SetText(THandle control, std::string_view text) = 0;
     virtual std::string GetText(THandle control) = 0;

@@ -8,12 +8,27 @@
 
 void TWVMemo::doText(core::TData& value, uint16_t)
 {
+    ShowText(value, false);
+}
+
+void TWVMemo::doFixedPitchText(core::TData& value, uint16_t)
+{
+    ShowText(value, true);
+}
+
+void TWVMemo::ShowText(core::TData& value, bool fixedPitch)
+{
     std::string text = value.ToText();
     if (const size_t zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
     Text = std::move(text);
-    if (Realized())
-        UseBackend().SetText(Handle(), Text);
+    if (!Realized())
+        return;
+    if (fixedPitch != FixedPitch) {
+        FixedPitch = fixedPitch;
+        UseBackend().SetFixedPitch(Handle(), fixedPitch);
+    }
+    UseBackend().SetText(Handle(), Text);
 }
 
 void TWVMemo::doImage(core::TData& value, uint16_t)

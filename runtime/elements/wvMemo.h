@@ -16,6 +16,8 @@ public:
 
     // Points
     void doText(core::TData& value, uint16_t index);
+    // The same in a fixed-pitch font, until the next doText: for texts in columns.
+    void doFixedPitchText(core::TData& value, uint16_t index);
     // Shows the picture that the value's stream holds (from its start) in place of
     // the text, until the next text; a picture the system cannot draw shows a line
     // that says so.
@@ -23,4 +25,8 @@ public:
 
 protected:
     ui::TControlDesc Desc() const override;
+
+private:
+    bool FixedPitch = false; // the text shows in a fixed-pitch font
+    void ShowText(core::TData& value, bool fixedPitch);
 };

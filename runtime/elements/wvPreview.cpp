@@ -75,5 +75,5 @@ void TWVPreview::doPreview(core::TData& value, uint16_t)
         text += "\xe2\x80\x94 only the first " + preview::ShortSize(static_cast<int64_t>(bytes.size())) + " of " +
                 preview::ShortSize(total) + " is shown \xe2\x80\x94";
     }
-    onText.SendText(text);
+    (kind == preview::TKind::Hex && onHexText.IsLinked() ? onHexText : onText).SendText(text);
 }

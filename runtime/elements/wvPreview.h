@@ -18,6 +18,9 @@ public:
     core::TEvent onImage;
     // The text to show; an empty text when the stream is empty (a pane clears).
     core::TEvent onText;
+    // The hex view of data that is no text, whose columns line up in a fixed-pitch
+    // font; on onText when this is not linked.
+    core::TEvent onHexText;
     // Takes a stream and sends it on onImage or its text on onText; an empty
     // stream sends an empty text. Nothing happens when the value holds no stream.
     void doPreview(core::TData& value, uint16_t index);

@@ -351,6 +351,12 @@ bool TGtkBackend::ShowImage(THandle memo, const std::vector<uint8_t>& bytes)
     return memo->Kind == TControlKind::Memo && gtk::ShowPicture(*memo, bytes);
 }
 
+void TGtkBackend::SetFixedPitch(THandle memo, bool fixed)
+{
+    if (memo->Kind == TControlKind::Memo)
+        gtk_text_view_set_monospace(GTK_TEXT_VIEW(memo->Inner), fixed);
+}
+
 std::string TGtkBackend::GetText(THandle control)
 {
     return gtk::GetWidgetText(*control);

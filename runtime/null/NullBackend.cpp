@@ -516,6 +516,13 @@ bool TNullBackend::ShowImage(THandle memo, const std::vector<uint8_t>& bytes)
     return image;
 }
 
+void TNullBackend::SetFixedPitch(THandle memo, bool fixed)
+{
+    Expect(memo, {TControlKind::Memo}, "SetFixedPitch");
+    Log("SetFixedPitch " + Name(memo) + (fixed ? " on" : " off"));
+    memo->FixedPitch = fixed;
+}
+
 bool TNullBackend::OpenWithDefaultApp(THandle owner, std::string_view path, std::string& error)
 {
     OnWindowThread("OpenWithDefaultApp");

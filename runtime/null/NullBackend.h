@@ -34,7 +34,8 @@ struct TNativeControl {
     int32_t Max = 100;
     int32_t Position = 0;
     bool Marquee = false;
-    size_t ImageBytes = 0; // Memo: the size of the picture shown in place of the text; 0: the text
+    size_t ImageBytes = 0;   // Memo: the size of the picture shown in place of the text; 0: the text
+    bool FixedPitch = false; // Memo: the text shows in a fixed-pitch font
 };
 
 class TNullBackend final : public TBackend {
@@ -48,7 +49,7 @@ public:
     // What the last open dialog was given.
     TOpenDialogDesc LastOpenDesc;
     std::string LastFolderTitle;
-    std::string LastFolderStart; // the folder the last folder dialog started in
+    std::string LastFolderStart;                                   // the folder the last folder dialog started in
     std::vector<std::pair<std::string, std::string>> MessageBoxes; // caption, text
     // What the user does in the next password dialogs, one list of steps per dialog,
     // which ends at Ok or Cancel (or Cancel when the steps run out; no list: Cancel).
@@ -118,6 +119,7 @@ public:
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
     bool ShowImage(THandle memo, const std::vector<uint8_t>& bytes) override;
+    void SetFixedPitch(THandle memo, bool fixed) override;
     std::string GetText(THandle control) override;
     void SetListRows(THandle list, core::TRows rows) override;
     void AddColumn(THandle table, std::string_view name, int width) override;

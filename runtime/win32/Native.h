@@ -52,9 +52,10 @@ struct TNativeControl {
     bool FindBox = false;                  // Edit: reports Escape itself
     std::vector<TMenuItem> Menu;           // empty: the control's own context menu
     std::vector<TKeyCommand> Shortcuts;
-    HWND Label = nullptr; // the hidden label that names the control for screen readers
-    HWND Picture = nullptr; // Memo: the picture shown in its place (Picture.cpp), while it is
-    TNativeControl();     // both in Table.cpp, where TTableState is complete
+    HWND Label = nullptr;    // the hidden label that names the control for screen readers
+    bool FixedPitch = false; // Memo: a fixed-pitch font shows; Font holds its own
+    HWND Picture = nullptr;  // Memo: the picture shown in its place (Picture.cpp), while it is
+    TNativeControl();        // both in Table.cpp, where TTableState is complete
     ~TNativeControl();
 };
 

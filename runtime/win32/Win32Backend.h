@@ -24,6 +24,7 @@ public:
     void SetVisible(THandle control, bool visible) override;
     void SetText(THandle control, std::string_view text) override;
     bool ShowImage(THandle memo, const std::vector<uint8_t>& bytes) override;
+    void SetFixedPitch(THandle memo, bool fixed) override;
     std::string GetText(THandle control) override;
     void SetListRows(THandle list, core::TRows rows) override;
     void AddColumn(THandle table, std::string_view name, int width) override;

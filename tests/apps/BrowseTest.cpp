@@ -246,6 +246,10 @@ TEST_F(TBrowseTest, PreviewShowsPicturesTextInItsCodePageAndHex)
     Backend.Select(List(), 1);
     EXPECT_EQ(Form->Memo->Handle()->ImageBytes, 0u) << "text takes the picture's place";
     EXPECT_EQ(Shown(Form->Memo), "caf\xc3\xa9 au lait");
+    EXPECT_FALSE(Form->Memo->Handle()->FixedPitch);
     Backend.Select(List(), 2);
     EXPECT_TRUE(Shown(Form->Memo).starts_with("00000000  01 02 00 03")) << Shown(Form->Memo);
+    EXPECT_TRUE(Form->Memo->Handle()->FixedPitch) << "the hex view's columns line up";
+    Backend.Select(List(), 1);
+    EXPECT_FALSE(Form->Memo->Handle()->FixedPitch) << "a text shows in the memo's own font again";
 }
