@@ -25,6 +25,11 @@ void OpenArchive(remote::TProgram& program, const TBrowser& b, const std::string
 // Waits until the status bar shows the summary.
 void WaitListed(const TBrowser& b);
 
+// A double-click on a list item (its place from the item height and the top item).
+void DoubleClickItem(const TBrowser& b, int item);
+// A table row's place on the screen.
+RECT RowOnScreen(remote::TProgram& program, HWND table, int row);
+
 // What a key pressed on the keyboard sends to the control with the focus: a message
 // in the program's queue, which its message loop sees before the control does.
 void PressKey(HWND control, WPARAM key);
@@ -39,6 +44,8 @@ std::string WithoutCr(std::string text);
 std::vector<std::string> Lines(const std::string& path);
 // The files below folder, as paths relative to it.
 void FilesBelow(const std::string& folder, const std::string& relative, std::vector<std::string>& files);
+// The bytes of the files below folder.
+long long BytesBelow(const std::string& folder);
 
 } // namespace drive
 

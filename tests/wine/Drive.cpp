@@ -354,19 +354,6 @@ int DropScenario(const std::string& exe, const std::string& folder)
     return 0;
 }
 
-long long BytesBelow(const std::string& folder)
-{
-    std::vector<std::string> files;
-    FilesBelow(folder, "", files);
-    long long total = 0;
-    for (const std::string& name : files) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (GetFileAttributesExW(Wide(folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
-            total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    }
-    return total;
-}
-
 int CancelScenario(const std::string& exe, const std::string& folder)
 {
     TProgram program(exe, "");
@@ -735,8 +722,8 @@ int main()
     const std::vector<std::string>& argv = arguments;
     if (argc != 4) {
         std::printf(
-            "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|bench|shot EXE "
-            "FOLDER-or-ZIP\n");
+            "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|argument|bench|"
+            "shot EXE FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
