@@ -54,6 +54,12 @@ namespace drive {
 // drive browse EXE FOLDER (BrowseScenario.cpp): sort by header clicks, Ctrl+F, the
 // folder view and BackSpace in unzipview, over FOLDER\sample.zip.
 int BrowseScenario(const std::string& exe, const std::string& folder);
+// ActionsScenario.cpp, each over FOLDER as run.sh makes it:
+// drive extract EXE FOLDER  three rows of sample.zip picked with clicks, Ctrl+E into a
+//                           fresh folder; again with one changed: Keep all, Replace all
+int ExtractPickedScenario(const std::string& exe, const std::string& folder);
+// drive cancel-picked EXE FOLDER  the picked entry of big.zip cancelled in its middle
+int CancelPickedScenario(const std::string& exe, const std::string& folder);
 // drive argument EXE FOLDER: FOLDER\pictures.zip given as the argument; the preview
 // of a picture, of binary data and of text.
 int ArgumentScenario(const std::string& exe, const std::string& folder);

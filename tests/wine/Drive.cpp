@@ -27,6 +27,8 @@
 //                            entry, the window's longest answer time and the program's
 //                            peak memory
 //   drive browse EXE FOLDER  header clicks, the find box, the folder view (BrowseScenario.cpp)
+//   drive extract|cancel-picked EXE FOLDER
+//                            the commands on picked entries and the settings (ActionsScenario.cpp)
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
 // FOLDER also receives the screenshots (through the script that runs us).
@@ -722,8 +724,8 @@ int main()
     const std::vector<std::string>& argv = arguments;
     if (argc != 4) {
         std::printf(
-            "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|argument|bench|"
-            "shot EXE FOLDER-or-ZIP\n");
+            "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|argument|"
+            "extract|cancel-picked|bench|shot EXE FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -753,6 +755,10 @@ int main()
         return ArgumentScenario(argv[2], argv[3]);
     if (mode == "secret")
         return SecretScenario(argv[2], argv[3]);
+    if (mode == "extract")
+        return ExtractPickedScenario(argv[2], argv[3]);
+    if (mode == "cancel-picked")
+        return CancelPickedScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
     if (mode == "shot")
