@@ -62,6 +62,12 @@ void ShotWindow(const std::string& folder, const std::string& name, HWND window)
     Screenshot(folder, name, r);
 }
 
+void Close(HWND dialog)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    Expect(WaitFor([&] { return !IsWindow(dialog); }, 5000), "OK closes the dialog");
+}
+
 // A left click on a table row, on its first cell, with Ctrl held when `add`.
 void ClickRow(TProgram& program, const TBrowser& b, int row, bool add)
 {
@@ -90,6 +96,13 @@ void PickRows(TProgram& program, const TBrowser& b, const std::vector<int>& rows
     };
     Expect(WaitFor(picked, 5000),
            "clicks pick " + std::to_string(rows.size()) + " table rows, and the same items in the list");
+}
+
+// Alt+Return as the keyboard sends it: system keys, the Alt bit in their data.
+void PressAltReturn(HWND control)
+{
+    PostMessageW(control, WM_SYSKEYDOWN, VK_RETURN, 1 | 1 << 29);
+    PostMessageW(control, WM_SYSKEYUP, VK_RETURN, 1 | 1 << 29 | 0xC0000000);
 }
 
 // The text of a tree view's selected item; TVM_GETITEMW writes through a pointer,
@@ -270,6 +283,84 @@ int CancelPickedScenario(const std::string& exe, const std::string& folder)
     Expect(files.empty(), "no partial file is left (" + std::to_string(files.size()) + " files)");
     Expect(Contains(Text(b.Status), L"Extract cancelled: 0 files written"),
            "the status bar says it was cancelled: " + Narrow(Text(b.Status)));
+    End(program, b);
+    return 0;
+}
+
+int TestScenario(const std::string& exe, const std::string& folder)
+{
+    const int rows = static_cast<int>(Lines(folder + "\\names.txt").size());
+    TProgram program(exe, "");
+    const TBrowser b = OpenSample(program, folder + "\\sample.zip", rows);
+    auto test = [&] {
+        Expect(PressChord(b.List, 'T', false, [&] { return program.HasWindow("Test archive"); }),
+               "Ctrl+T tests the archive and shows the result");
+        return program.WaitWindow("Test archive", "#32770");
+    };
+    HWND report = test();
+    std::wstring text = DialogText(report);
+    Expect(text == L"No errors: 4 entries of sample.zip tested.", "every entry is fine: " + Narrow(text));
+    ShotWindow(folder, "unzipview-test", report);
+    Close(report);
+
+    // docs/long.txt has a byte of its compressed data flipped
+    OpenArchive(program, b, folder + "\\damaged.zip");
+    Expect(WaitFor([&] { return Contains(Text(b.Status), L"damaged.zip") && Count(b.Table) == rows; }),
+           "the damaged archive is listed");
+    report = test();
+    text = DialogText(report);
+    Expect(text.starts_with(L"1 of 4 entries of damaged.zip failed:") && Contains(text, L"\ndocs\\long.txt: ") &&
+               !Contains(text, L"readme.txt") && !Contains(text, L"random.txt") && !Contains(text, L"two lines"),
+           "the damaged entry is named, the others not: " + Narrow(text));
+    ShotWindow(folder, "unzipview-test-damaged", report);
+    Close(report);
+    End(program, b);
+    return 0;
+}
+
+int PropertiesScenario(const std::string& exe, const std::string& folder)
+{
+    // zipinfo's word for the method, CRC, compressed and uncompressed size of docs/long.txt
+    const std::vector<std::string> facts = Lines(folder + "\\long-properties.txt");
+    Expect(facts.size() == 4, "run.sh wrote zipinfo's values of docs/long.txt");
+    auto grouped = [](std::string digits) {
+        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+            digits.insert(static_cast<size_t>(at), " ");
+        return digits;
+    };
+    const std::vector<std::string> names = Lines(folder + "\\names.txt");
+    const int row = static_cast<int>(std::find(names.begin(), names.end(), "docs\\long.txt") - names.begin());
+    TProgram program(exe, "");
+    const TBrowser b = OpenSample(program, folder + "\\sample.zip", static_cast<int>(names.size()));
+    PickRows(program, b, {row});
+    PressAltReturn(b.Table);
+    HWND box = program.WaitWindow("Properties", "#32770");
+    std::vector<std::string> lines;
+    {
+        std::string line;
+        for (const char c : WithoutCr(Narrow(DialogText(box)))) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        lines.push_back(line);
+    }
+    auto has = [&](const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.size() >= start.size() && lstrcmpiA(l.substr(0, start.size()).c_str(), start.c_str()) == 0;
+        });
+    };
+    const std::string all = WithoutCr(Narrow(DialogText(box)));
+    Expect(has("Name: docs\\long.txt"), "Alt+Return shows the picked entry's properties: " + all);
+    Expect(has("Method: " + facts[0]), "the method is zipinfo's: " + facts[0]);
+    Expect(has("CRC-32: " + facts[1]), "the CRC-32 is zipinfo's: " + facts[1]);
+    Expect(has("Compressed: " + grouped(facts[2]) + " bytes"), "the compressed size is zipinfo's: " + facts[2]);
+    Expect(has("Size: " + grouped(facts[3]) + " bytes"), "the size is zipinfo's: " + facts[3]);
+    ShotWindow(folder, "unzipview-properties", box);
+    Close(box);
     End(program, b);
     return 0;
 }

@@ -60,6 +60,10 @@ int BrowseScenario(const std::string& exe, const std::string& folder);
 int ExtractPickedScenario(const std::string& exe, const std::string& folder);
 // drive cancel-picked EXE FOLDER  the picked entry of big.zip cancelled in its middle
 int CancelPickedScenario(const std::string& exe, const std::string& folder);
+// drive test EXE FOLDER  Ctrl+T on sample.zip and on damaged.zip
+int TestScenario(const std::string& exe, const std::string& folder);
+// drive properties EXE FOLDER  Alt+Return on docs\long.txt, beside long-properties.txt
+int PropertiesScenario(const std::string& exe, const std::string& folder);
 // drive argument EXE FOLDER: FOLDER\pictures.zip given as the argument; the preview
 // of a picture, of binary data and of text.
 int ArgumentScenario(const std::string& exe, const std::string& folder);
