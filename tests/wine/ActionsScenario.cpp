@@ -365,4 +365,36 @@ int PropertiesScenario(const std::string& exe, const std::string& folder)
     return 0;
 }
 
+int OpenEntryScenario(const std::string& exe, const std::string& folder)
+{
+    const std::vector<std::string> names = Lines(folder + "\\names.txt");
+    const std::string report = folder + "\\opened.txt";
+    TProgram program(exe, "");
+    const TBrowser b = OpenSample(program, folder + "\\sample.zip", static_cast<int>(names.size()));
+    // Waits for the stand-in's report: the path it was given ends in the entry's
+    // file name and holds the entry's bytes.
+    auto opened = [&](const std::string& entry, const std::string& how) {
+        Expect(WaitFor([&] { return GetFileAttributesW(Wide(report).c_str()) != INVALID_FILE_ATTRIBUTES; }),
+               how + " starts the application registered for .txt");
+        const std::string got = ReadFile(report);
+        const std::string path = got.substr(0, got.find('\n'));
+        const std::string name = entry.substr(entry.find_last_of('\\') + 1);
+        Expect(path.ends_with("\\" + name) && path.find("quillon-open-") != std::string::npos,
+               "with a copy of " + entry + " in a private folder: " + path);
+        Expect(got.substr(got.find('\n') + 1) == ReadFile(folder + "\\src\\" + entry), "which holds its bytes");
+        DeleteFileW(Wide(report).c_str());
+    };
+    DeleteFileW(Wide(report).c_str());
+    DoubleClickItem(b, 0);
+    opened(names[0], "a double-click on " + names[0]);
+
+    const int row =
+        static_cast<int>(std::find(names.begin(), names.end(), "docs\\notes\\two lines.txt") - names.begin());
+    PickRows(program, b, {row});
+    PressKey(b.List, VK_RETURN);
+    opened(names[static_cast<size_t>(row)], "Return on " + names[static_cast<size_t>(row)] + " in the list");
+    End(program, b);
+    return 0;
+}
+
 } // namespace drive

@@ -64,6 +64,9 @@ int CancelPickedScenario(const std::string& exe, const std::string& folder);
 int TestScenario(const std::string& exe, const std::string& folder);
 // drive properties EXE FOLDER  Alt+Return on docs\long.txt, beside long-properties.txt
 int PropertiesScenario(const std::string& exe, const std::string& folder);
+// drive open EXE FOLDER  a double-click and Return open entries with the application
+//                        registered for .txt, which reports to FOLDER\opened.txt
+int OpenEntryScenario(const std::string& exe, const std::string& folder);
 // drive argument EXE FOLDER: FOLDER\pictures.zip given as the argument; the preview
 // of a picture, of binary data and of text.
 int ArgumentScenario(const std::string& exe, const std::string& folder);

@@ -187,6 +187,16 @@ echo "== unzipview: Test archive, on a sound archive and on a damaged one"
 run_wine "$bin/drive.exe" test "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: Properties of a picked entry"
 run_wine "$bin/drive.exe" properties "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: entries open with the application registered for .txt"
+# A stand-in registered for .txt. Windows reads a user's classes (HKCU\Software\Classes)
+# over the machine's; wine 8's HKEY_CLASSES_ROOT is the machine's alone
+# (HKLM\Software\Classes), where ShellExecute finds it here.
+"$WINE" reg add 'HKLM\Software\Classes\.txt' /ve /d Quillon.StandIn /f >/dev/null 2>&1
+"$WINE" reg add 'HKLM\Software\Classes\Quillon.StandIn\shell\open\command' /ve /f \
+    /d "\"$(winpath "$bin/open_standin.exe")\" \"$(winpath "$work/opened.txt")\" \"%1\"" >/dev/null 2>&1
+run_wine "$bin/drive.exe" open "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+"$WINE" reg delete 'HKLM\Software\Classes\.txt' /f >/dev/null 2>&1
+"$WINE" reg delete 'HKLM\Software\Classes\Quillon.StandIn' /f >/dev/null 2>&1
 echo "== unzipview: an archive and entries named in Cyrillic, Greek and CJK"
 run_wine "$bin/drive.exe" unicode "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== quillon.exe: the same archive on the command line"
