@@ -54,6 +54,28 @@ BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM data)
     return TRUE;
 }
 
+struct TWindowCount {
+    DWORD Process;
+    int Found = 0;
+};
+
+BOOL CALLBACK CountVisible(HWND hwnd, LPARAM data)
+{
+    auto& count = *reinterpret_cast<TWindowCount*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    count.Found += owner == count.Process && IsWindowVisible(hwnd) ? 1 : 0;
+    return TRUE;
+}
+
+// Visible top-level windows of the program.
+int VisibleWindows(TProgram& program)
+{
+    TWindowCount count{GetProcessId(program.Process())};
+    EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&count));
+    return count.Found;
+}
+
 // A whole window with the frame wine draws for it.
 void ShotWindow(const std::string& folder, const std::string& name, HWND window)
 {
@@ -393,6 +415,83 @@ int OpenEntryScenario(const std::string& exe, const std::string& folder)
     PickRows(program, b, {row});
     PressKey(b.List, VK_RETURN);
     opened(names[static_cast<size_t>(row)], "Return on " + names[static_cast<size_t>(row)] + " in the list");
+    End(program, b);
+    return 0;
+}
+
+int SettingsScenario(const std::string& exe, const std::string& folder)
+{
+    // A profile of its own: the first start below has no settings file.
+    const std::string appData = folder + "\\settings-profile";
+    SetEnvironmentVariableW(L"APPDATA", Wide(appData).c_str());
+    const std::string settings = appData + "\\Quillon\\unzipview.ini";
+    const std::string archive = folder + "\\sample.zip", destination = folder + "\\remembered out";
+    auto size = [](HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        return std::make_pair(r.right - r.left, r.bottom - r.top);
+    };
+    const std::pair<LONG, LONG> wanted{900, 560};
+
+    std::pair<LONG, LONG> first;
+    std::wstring firstDestination;
+    {
+        TProgram program(exe, "");
+        const TBrowser b = WaitBrowser(program);
+        first = size(b.Main);
+        firstDestination = Text(b.DestBox);
+        SetWindowPos(b.Main, nullptr, 0, 0, wanted.first, wanted.second, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Expect(WaitFor([&] { return size(b.Main) == wanted; }, 5000), "the window takes its new size");
+        SetText(b.DestBox, Wide(destination));
+        OpenArchive(program, b, archive);
+        WaitListed(b);
+        End(program, b);
+    }
+    Expect(GetFileAttributesW(Wide(settings).c_str()) != INVALID_FILE_ATTRIBUTES,
+           "the settings are written to %APPDATA%\\Quillon\\unzipview.ini");
+    {
+        TProgram program(exe, "");
+        const TBrowser b = WaitBrowser(program);
+        Expect(size(b.Main) == wanted, "after a restart the window has the size it was given (" +
+                                           std::to_string(size(b.Main).first) + "x" +
+                                           std::to_string(size(b.Main).second) + ")");
+        const bool remembered = WaitFor([&] { return Text(b.DestBox) == Wide(destination); }, 5000);
+        Expect(remembered, "the destination box shows the last destination: " + Narrow(Text(b.DestBox)));
+        // the path box's menu holds the recent archive: its first item opens it again
+        RECT box{};
+        GetWindowRect(b.PathBox, &box);
+        PostMessageW(b.PathBox, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(b.PathBox),
+                     MAKELPARAM(box.left + 40, (box.top + box.bottom) / 2));
+        HWND menu = nullptr;
+        Expect(
+            WaitFor([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }, 5000),
+            "a right-click on the path box opens its menu");
+        RECT around{}, place{};
+        GetWindowRect(b.Main, &around);
+        GetWindowRect(menu, &place);
+        UnionRect(&around, &around, &place);
+        Screenshot(folder, "unzipview-recent", around);
+        PressKey(menu, VK_DOWN);
+        PressKey(menu, VK_RETURN);
+        WaitListed(b);
+        Expect(WaitFor([&] { return Text(b.PathBox) == Wide(archive) && Count(b.Table) == 4; }),
+               "its first item is the archive opened last, and opens it");
+        End(program, b);
+    }
+
+    // A damaged settings file: the first view, and no word about it.
+    {
+        std::ofstream garbage(settings, std::ios::binary | std::ios::trunc);
+        const char noise[] = "\0\xff window.width=zz [destination\n\x01";
+        for (int k = 0; k < 1000; ++k)
+            garbage << std::string(noise, sizeof noise - 1) << k;
+    }
+    TProgram program(exe, "");
+    const TBrowser b = WaitBrowser(program);
+    Expect(WaitFor([&] { return Text(b.DestBox) == firstDestination; }, 5000) && size(b.Main) == first,
+           "with a damaged settings file the program starts with the first view's size and destination");
+    Sleep(1000);
+    Expect(VisibleWindows(program) == 1, "and shows no error dialog, only its window");
     End(program, b);
     return 0;
 }

@@ -67,6 +67,9 @@ int PropertiesScenario(const std::string& exe, const std::string& folder);
 // drive open EXE FOLDER  a double-click and Return open entries with the application
 //                        registered for .txt, which reports to FOLDER\opened.txt
 int OpenEntryScenario(const std::string& exe, const std::string& folder);
+// drive settings EXE FOLDER  size, destination and the recent archive after a
+//                            restart; a damaged settings file
+int SettingsScenario(const std::string& exe, const std::string& folder);
 // drive argument EXE FOLDER: FOLDER\pictures.zip given as the argument; the preview
 // of a picture, of binary data and of text.
 int ArgumentScenario(const std::string& exe, const std::string& folder);

@@ -27,7 +27,7 @@
 //                            entry, the window's longest answer time and the program's
 //                            peak memory
 //   drive browse EXE FOLDER  header clicks, the find box, the folder view (BrowseScenario.cpp)
-//   drive extract|cancel-picked|test|properties|open EXE FOLDER
+//   drive extract|cancel-picked|test|properties|open|settings EXE FOLDER
 //                            the commands on picked entries and the settings (ActionsScenario.cpp)
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
@@ -725,7 +725,7 @@ int main()
     if (argc != 4) {
         std::printf(
             "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|argument|"
-            "extract|cancel-picked|test|properties|open|bench|shot EXE FOLDER-or-ZIP\n");
+            "extract|cancel-picked|test|properties|open|settings|bench|shot EXE FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -765,6 +765,8 @@ int main()
         return PropertiesScenario(argv[2], argv[3]);
     if (mode == "open")
         return OpenEntryScenario(argv[2], argv[3]);
+    if (mode == "settings")
+        return SettingsScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
     if (mode == "shot")

@@ -197,6 +197,8 @@ echo "== unzipview: entries open with the application registered for .txt"
 run_wine "$bin/drive.exe" open "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 "$WINE" reg delete 'HKLM\Software\Classes\.txt' /f >/dev/null 2>&1
 "$WINE" reg delete 'HKLM\Software\Classes\Quillon.StandIn' /f >/dev/null 2>&1
+echo "== unzipview: settings after a restart, and a damaged settings file"
+run_wine "$bin/drive.exe" settings "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: an archive and entries named in Cyrillic, Greek and CJK"
 run_wine "$bin/drive.exe" unicode "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== quillon.exe: the same archive on the command line"
