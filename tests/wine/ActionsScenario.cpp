@@ -151,9 +151,8 @@ std::wstring SelectedTreeItem(TProgram& program, HWND tree)
     return text;
 }
 
-// Ctrl+E on the picked rows; the folder dialog starts in the destination box's
-// folder, and OK chooses it.
-void ExtractPicked(TProgram& program, const TBrowser& b, const std::string& out)
+// Ctrl+E on the picked rows: the folder dialog.
+HWND AskPickedFolder(TProgram& program, const TBrowser& b)
 {
     HWND dialog = nullptr;
     TDialogSearch search{GetProcessId(program.Process()), PickedFolderTitle};
@@ -163,6 +162,14 @@ void ExtractPicked(TProgram& program, const TBrowser& b, const std::string& out)
                           return (dialog = search.Found) != nullptr;
                       }),
            "Ctrl+E asks for the folder to extract the picked entries to");
+    return dialog;
+}
+
+// Ctrl+E on the picked rows; the folder dialog starts in the destination box's
+// folder, and OK chooses it.
+void ExtractPicked(TProgram& program, const TBrowser& b, const std::string& out)
+{
+    HWND dialog = AskPickedFolder(program, b);
     // the dialog selects its start folder in its tree (made as the dialog starts)
     const std::wstring name = Wide(out.substr(out.find_last_of('\\') + 1));
     std::wstring selected;
@@ -244,6 +251,13 @@ int ExtractPickedScenario(const std::string& exe, const std::string& folder)
 
     SetText(b.DestBox, Wide(out));
     PickRows(program, b, rows);
+    // Cancel in the folder dialog: nothing is extracted.
+    HWND dialog = AskPickedFolder(program, b);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    Expect(WaitFor([&] { return !IsWindow(dialog); }, 5000), "Cancel closes the folder dialog");
+    Sleep(500);
+    Expect(written().empty() && !Contains(Text(b.Status), L"Extract"), "and nothing is extracted");
+
     ExtractPicked(program, b, out);
     Expect(WaitFor([&] { return written() == expected && sameBytes(""); }),
            "exactly the three picked files are written, byte for byte");
