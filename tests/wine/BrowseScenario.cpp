@@ -46,31 +46,6 @@ void ClickHeader(const TBrowser& b, int column)
     PostMessageW(header, WM_LBUTTONUP, 0, at);
 }
 
-// A double-click on a list item (its place from the item height and the top item).
-void DoubleClickItem(const TBrowser& b, int item)
-{
-    const auto height = static_cast<int>(SendMessageW(b.List, LB_GETITEMHEIGHT, 0, 0));
-    const auto top = static_cast<int>(SendMessageW(b.List, LB_GETTOPINDEX, 0, 0));
-    const LPARAM at = MAKELPARAM(10, (item - top) * height + height / 2);
-    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-        PostMessageW(b.List, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
-}
-
-// A table row's place on the screen: LVM_GETITEMRECT writes through a pointer,
-// which must lie in the table's own process.
-RECT RowOnScreen(TProgram& program, HWND table, int row)
-{
-    auto* there =
-        static_cast<RECT*>(VirtualAllocEx(program.Process(), nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE));
-    RECT r{LVIR_BOUNDS, 0, 0, 0};
-    WriteProcessMemory(program.Process(), there, &r, sizeof r, nullptr);
-    SendMessageW(table, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(there));
-    ReadProcessMemory(program.Process(), there, &r, sizeof r, nullptr);
-    VirtualFreeEx(program.Process(), there, 0, MEM_RELEASE);
-    MapWindowPoints(table, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 bool Contains(const std::wstring& text, const wchar_t* part)
 {
     return text.find(part) != std::wstring::npos;
@@ -205,8 +180,9 @@ int ArgumentScenario(const std::string& exe, const std::string& folder)
            "a PNG entry shows as a picture in the text pane's place");
     Screenshot(folder, "unzipview-picture.png", b.Main);
     Key(b.List, VK_DOWN); // data.bin
-    Expect(WaitFor([&] { return IsWindowVisible(b.Memo) && Narrow(Text(b.Memo)).starts_with("00000000  00 01 02 03"); }),
-           "binary data shows as a hex view, the picture gone");
+    Expect(
+        WaitFor([&] { return IsWindowVisible(b.Memo) && Narrow(Text(b.Memo)).starts_with("00000000  00 01 02 03"); }),
+        "binary data shows as a hex view, the picture gone");
     Screenshot(folder, "unzipview-hex.png", b.Main);
     Key(b.List, VK_DOWN); // notes.txt
     Expect(WaitFor([&] { return WithoutCr(Narrow(Text(b.Memo))) == "Plain text.\n"; }), "text shows as text");

@@ -1,6 +1,8 @@
 // The archive browser's window as the automation works it; see Browser.h.
 #include "Browser.h"
 
+#include <commctrl.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -75,6 +77,19 @@ void FilesBelow(const std::string& folder, const std::string& relative, std::vec
     FindClose(search);
 }
 
+long long BytesBelow(const std::string& folder)
+{
+    std::vector<std::string> files;
+    FilesBelow(folder, "", files);
+    long long total = 0;
+    for (const std::string& name : files) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (GetFileAttributesExW(Wide(folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
+            total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return total;
+}
+
 void OpenArchive(TProgram& program, const TBrowser& b, const std::string& path)
 {
     Press(ChildWithText(b.Main, "Button", L"Load ZIP archive"));
@@ -98,6 +113,31 @@ void WaitListed(const TBrowser& b)
 {
     if (!WaitFor([&] { return !Text(b.Status).empty(); }, 30000))
         Fail("the status bar never showed the summary");
+}
+
+// A double-click on a list item (its place from the item height and the top item).
+void DoubleClickItem(const TBrowser& b, int item)
+{
+    const auto height = static_cast<int>(SendMessageW(b.List, LB_GETITEMHEIGHT, 0, 0));
+    const auto top = static_cast<int>(SendMessageW(b.List, LB_GETTOPINDEX, 0, 0));
+    const LPARAM at = MAKELPARAM(10, (item - top) * height + height / 2);
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        PostMessageW(b.List, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+}
+
+// A table row's place on the screen: LVM_GETITEMRECT writes through a pointer,
+// which must lie in the table's own process.
+RECT RowOnScreen(TProgram& program, HWND table, int row)
+{
+    auto* there =
+        static_cast<RECT*>(VirtualAllocEx(program.Process(), nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE));
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    WriteProcessMemory(program.Process(), there, &r, sizeof r, nullptr);
+    SendMessageW(table, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(there));
+    ReadProcessMemory(program.Process(), there, &r, sizeof r, nullptr);
+    VirtualFreeEx(program.Process(), there, 0, MEM_RELEASE);
+    MapWindowPoints(table, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 void PressKey(HWND control, WPARAM key)

@@ -27,6 +27,8 @@
 //                            entry, the window's longest answer time and the program's
 //                            peak memory
 //   drive browse EXE FOLDER  header clicks, the find box, the folder view (BrowseScenario.cpp)
+//   drive extract|cancel-picked|test|properties|open|settings EXE FOLDER
+//                            the commands on picked entries and the settings (ActionsScenario.cpp)
 //   drive shot  EXE ZIP      opens ZIP, shows its third entry, screenshot browser.png
 //                            beside ZIP (the picture in the README)
 // FOLDER also receives the screenshots (through the script that runs us).
@@ -352,19 +354,6 @@ int DropScenario(const std::string& exe, const std::string& folder)
     PostMessageW(b.Main, WM_CLOSE, 0, 0);
     Expect(program.WaitExit() == 0, "closing the window ends the program");
     return 0;
-}
-
-long long BytesBelow(const std::string& folder)
-{
-    std::vector<std::string> files;
-    FilesBelow(folder, "", files);
-    long long total = 0;
-    for (const std::string& name : files) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (GetFileAttributesExW(Wide(folder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
-            total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    }
-    return total;
 }
 
 int CancelScenario(const std::string& exe, const std::string& folder)
@@ -735,8 +724,8 @@ int main()
     const std::vector<std::string>& argv = arguments;
     if (argc != 4) {
         std::printf(
-            "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|bench|shot EXE "
-            "FOLDER-or-ZIP\n");
+            "usage: drive view|dialog|drop|cancel|info|demo|close|second|unicode|password|secret|browse|argument|"
+            "extract|cancel-picked|test|properties|open|settings|bench|shot EXE FOLDER-or-ZIP\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -766,6 +755,18 @@ int main()
         return ArgumentScenario(argv[2], argv[3]);
     if (mode == "secret")
         return SecretScenario(argv[2], argv[3]);
+    if (mode == "extract")
+        return ExtractPickedScenario(argv[2], argv[3]);
+    if (mode == "cancel-picked")
+        return CancelPickedScenario(argv[2], argv[3]);
+    if (mode == "test")
+        return TestScenario(argv[2], argv[3]);
+    if (mode == "properties")
+        return PropertiesScenario(argv[2], argv[3]);
+    if (mode == "open")
+        return OpenEntryScenario(argv[2], argv[3]);
+    if (mode == "settings")
+        return SettingsScenario(argv[2], argv[3]);
     if (mode == "bench")
         return BenchScenario(argv[2], argv[3]);
     if (mode == "shot")

@@ -60,6 +60,21 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as
             f.write(bytes(1 << 20))
 PY
 zipinfo -1 "$work/sample.zip" | grep -v '/$' | sed 's#/#\\#g' >"$work/names.txt"
+# zipinfo's method, CRC-32, compressed and uncompressed size of docs/long.txt, one a
+# line: what the Properties dialog must show for it.
+zipinfo -v "$work/sample.zip" docs/long.txt | sed -n -E \
+    -e 's/^ *compression method: *(.*)$/\1/p' -e 's/^ *32-bit CRC value \(hex\): *(.*)$/\1/p' \
+    -e 's/^ *compressed size: *([0-9]+) bytes$/\1/p' -e 's/^ *uncompressed size: *([0-9]+) bytes$/\1/p' \
+    >"$work/long-properties.txt"
+# The same archive with one byte of docs/long.txt's compressed data flipped.
+python3 - "$work/sample.zip" "$work/damaged.zip" <<'PY'
+import struct, sys, zipfile
+data = bytearray(open(sys.argv[1], "rb").read())
+info = zipfile.ZipFile(sys.argv[1]).getinfo("docs/long.txt")
+name_length, extra_length = struct.unpack_from("<HH", data, info.header_offset + 26)
+data[info.header_offset + 30 + name_length + extra_length + info.compress_size // 2] ^= 0x55
+open(sys.argv[2], "wb").write(data)
+PY
 # A larger archive to close the browser in the middle of its extraction.
 mkdir -p "$work/large-src"
 for d in 0 1 2 3 4 5; do
@@ -164,6 +179,26 @@ echo "== unzipview: a second archive replaces the large one"
 run_wine "$bin/drive.exe" second "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: header clicks sort, Ctrl+F finds, the folder view and BackSpace"
 run_wine "$bin/drive.exe" browse "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: three picked entries extracted, Keep all and Replace all"
+run_wine "$bin/drive.exe" extract "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: Cancel in the middle of a picked entry of 2,000 MiB"
+run_wine "$bin/drive.exe" cancel-picked "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: Test archive, on a sound archive and on a damaged one"
+run_wine "$bin/drive.exe" test "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: Properties of a picked entry"
+run_wine "$bin/drive.exe" properties "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+echo "== unzipview: entries open with the application registered for .txt"
+# A stand-in registered for .txt. Windows reads a user's classes (HKCU\Software\Classes)
+# over the machine's; wine 8's HKEY_CLASSES_ROOT is the machine's alone
+# (HKLM\Software\Classes), where ShellExecute finds it here.
+"$WINE" reg add 'HKLM\Software\Classes\.txt' /ve /d Quillon.StandIn /f >/dev/null 2>&1
+"$WINE" reg add 'HKLM\Software\Classes\Quillon.StandIn\shell\open\command' /ve /f \
+    /d "\"$(winpath "$bin/open_standin.exe")\" \"$(winpath "$work/opened.txt")\" \"%1\"" >/dev/null 2>&1
+run_wine "$bin/drive.exe" open "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
+"$WINE" reg delete 'HKLM\Software\Classes\.txt' /f >/dev/null 2>&1
+"$WINE" reg delete 'HKLM\Software\Classes\Quillon.StandIn' /f >/dev/null 2>&1
+echo "== unzipview: settings after a restart, and a damaged settings file"
+run_wine "$bin/drive.exe" settings "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== unzipview: an archive and entries named in Cyrillic, Greek and CJK"
 run_wine "$bin/drive.exe" unicode "$(winpath "$bin/unzipview.exe")" "$(winpath "$work")"
 echo "== quillon.exe: the same archive on the command line"
