@@ -99,18 +99,21 @@ struct TControlDesc {
     std::vector<TShortcut> Shortcuts; // keys that send Command
     bool FindBox = false;             // Edit: a find box: Escape in it reports Escape
     std::string AccessibleName;       // what a screen reader calls the control; empty: its caption
+    // ListBox, StringTable: the user may drag the picked rows out of the window as
+    // files; DragOut names them when a drop target asks for the data.
+    bool DragOut = false;
 };
 
 // What a native control reports to its element. Every member holds a callable
 // (a no-op by default), so a backend calls them without checking.
 struct TControlEvents {
-    std::function<void()> Click = [] {};                       // Button pressed
+    std::function<void()> Click = [] {}; // Button pressed
     // ListBox, StringTable: the selection moved to item; -1 when rows were only let go of
     std::function<void(int32_t item)> Select = [](int32_t) {};
-    std::function<void()> Change = [] {};                      // Edit text changed, by the user or by SetText
-    std::function<void()> Close = [] {};                       // MainWindow closed by the user
-    std::function<void()> Resize = [] {};                      // client area changed size
-    std::function<void(int delta)> Drag = [](int) {};          // Splitter dragged by delta pixels
+    std::function<void()> Change = [] {};             // Edit text changed, by the user or by SetText
+    std::function<void()> Close = [] {};              // MainWindow closed by the user
+    std::function<void()> Resize = [] {};             // client area changed size
+    std::function<void(int delta)> Drag = [](int) {}; // Splitter dragged by delta pixels
     // MainWindow: files dropped anywhere on it (the first file's full path, as the
     // core's bytes), and Escape pressed in it where no control takes that key.
     std::function<void(const std::string& path)> DropFile = [](const std::string&) {};
@@ -122,6 +125,11 @@ struct TControlEvents {
     std::function<void(int32_t row)> Activate = [](int32_t) {};
     // A context menu item chosen, or a shortcut key pressed: its command.
     std::function<void(const std::string& command)> Command = [](const std::string&) {};
+    // ListBox, StringTable made with DragOut: the picked rows were dragged out and a
+    // drop target asks for the data. Answered at once with the files the rows are
+    // (full paths in the system's form, as the core's bytes); none cancels the drag.
+    // Asked at most once per drag.
+    std::function<std::vector<std::string>()> DragOut = [] { return std::vector<std::string>(); };
 };
 
 struct TOpenDialogDesc {
