@@ -111,7 +111,7 @@ void Finalize(GObject* object)
     G_OBJECT_CLASS(quillon_drag_files_parent_class)->finalize(object);
 }
 
-GdkContentProvider* Prepare(GtkDragSource*, double, double, gpointer data)
+GdkContentProvider* Prepare(GtkDragSource* source, double, double, gpointer data)
 {
     auto& control = *static_cast<ui::TNativeControl*>(data);
     GtkBitset* picked = gtk_selection_model_get_selection(control.Selection);
@@ -121,6 +121,13 @@ GdkContentProvider* Prepare(GtkDragSource*, double, double, gpointer data)
         return nullptr; // no drag: nothing is picked
     if (control.DragContent != nullptr)
         DragFiles(control.DragContent)->Control = nullptr; // an earlier drag asks no more
+    // An icon of our own: without one GTK draws the content's value, which would
+    // write the files as the drag begins.
+    GtkIconPaintable* icon =
+        gtk_icon_theme_lookup_icon(gtk_icon_theme_get_for_display(gtk_widget_get_display(control.Inner)),
+                                   "text-x-generic", nullptr, 32, 1, GTK_TEXT_DIR_NONE, GtkIconLookupFlags{});
+    gtk_drag_source_set_icon(source, GDK_PAINTABLE(icon), 0, 0);
+    g_object_unref(icon);
     QuillonDragFiles* content = DragFiles(g_object_new(quillon_drag_files_get_type(), nullptr));
     content->Control = &control;
     control.DragContent = G_OBJECT(content);

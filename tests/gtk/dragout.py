@@ -2,6 +2,7 @@
 # the list, then a row of the table, dragged with the mouse onto another program's
 # window (drop_target.py), which reads the files at the drop. Run from e2e.py,
 # which provides the display and the accessibility bus.
+import glob
 import os
 import subprocess
 import tempfile
@@ -20,8 +21,14 @@ FILES = {
 TARGET = (1150, 400)  # the drop target's middle, beside the browser
 
 
+def drag_folders():
+    return set(glob.glob(os.path.join(tempfile.gettempdir(), "quillon-open-*", "drag*")))
+
+
 def drag(start, end):
-    """Presses at start, moves to end in steps and lets go, as a hand would."""
+    """Presses at start, moves to end in steps and lets go, as a hand would. Checks
+    that nothing is written before the drop."""
+    before = drag_folders()
     xdotool("mousemove", "--sync", *start)
     xdotool("mousedown", "1")
     x0, y0 = int(start[0]), int(start[1])
@@ -29,6 +36,7 @@ def drag(start, end):
         xdotool("mousemove", str(x0 + (end[0] - x0) * step // 12), str(y0 + (end[1] - y0) * step // 12))
         time.sleep(0.05)
     time.sleep(0.4)  # the target has answered the last position
+    check(drag_folders() == before, "nothing is written while the drag moves")
     xdotool("mouseup", "1")
 
 
