@@ -74,7 +74,7 @@ bool TEntryPick::Takes(const TZipEntry& entry)
     return taken;
 }
 
-std::string_view TEntryPick::PickedPart(const TZipEntry& entry) const
+std::string_view TEntryPick::PickedName(const TZipEntry& entry) const
 {
     const std::string_view name = entry.Name;
     if (!Folders.empty())

@@ -22,7 +22,7 @@ public:
     // What picked the entry, in the entry's form: its own name, or the outermost
     // picked folder above it ("docs/"), which wins; empty when nothing did. Marks
     // nothing as found.
-    std::string_view PickedPart(const TZipEntry& entry) const;
+    std::string_view PickedName(const TZipEntry& entry) const;
     // The lines given, as given (the listing's escaped form).
     const std::vector<std::string>& Names() const { return Lines; }
     // The lines that picked no entry so far, as given.

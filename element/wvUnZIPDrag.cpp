@@ -13,15 +13,15 @@
 
 namespace {
 
-// Where a picked part (an entry's name, or a folder's ending in '/') lies below
-// `folder` (ending in '\'), by the writer's own split of it, in the system's form;
-// empty when the writer refuses it.
-std::string PlaceBelow(const std::string& folder, std::string_view part)
+// Where a picked name (an entry's, or a folder's ending in '/') lies below `folder`
+// (ending in '\'), by the writer's own split of it, in the system's form; empty
+// when the writer refuses it.
+std::string PlaceBelow(const std::string& folder, std::string_view picked)
 {
-    const bool isFolder = part.ends_with('/');
+    const bool isFolder = picked.ends_with('/');
     if (isFolder)
-        part.remove_suffix(1);
-    const keel::TRelativePath split = keel::SplitRelativePath(part, keel::WindowsNamesHere, isFolder);
+        picked.remove_suffix(1);
+    const keel::TRelativePath split = keel::SplitRelativePath(picked, keel::WindowsNamesHere, isFolder);
     if (!split.Refusal.empty())
         return {};
     std::string path = folder;
@@ -99,7 +99,7 @@ void TWVUnZip::doDragEntries(core::TData& value, uint16_t)
         options.Password = std::string_view(*Password);
     int32_t failed = 0;
     std::string firstFailure;
-    std::vector<std::string_view> parts; // what the picked names became, in archive order
+    std::vector<std::string_view> written; // the picked names that gave a file or folder, in archive order
     std::unordered_set<std::string_view> seen;
     options.OnEntry = [&](const TZipEntry& e, const TEntryOutcome& outcome) {
         if (outcome.Failed()) {
@@ -107,8 +107,8 @@ void TWVUnZip::doDragEntries(core::TData& value, uint16_t)
                 firstFailure = OutcomeText(e, outcome);
             return;
         }
-        if (const std::string_view part = pick.PickedPart(e); !part.empty() && seen.insert(part).second)
-            parts.push_back(part);
+        if (const std::string_view picked = pick.PickedName(e); !picked.empty() && seen.insert(picked).second)
+            written.push_back(picked);
     };
     std::vector<const TZipEntry*> order;
     order.reserve(entries.size());
@@ -122,8 +122,8 @@ void TWVUnZip::doDragEntries(core::TData& value, uint16_t)
                        ": the archive's central directory is damaged; the entries after the first " +
                        std::to_string(entries.size()) + " were not reached";
 
-    for (const std::string_view part : parts)
-        if (std::string path = PlaceBelow(folder, part); !path.empty())
+    for (const std::string_view picked : written)
+        if (std::string path = PlaceBelow(folder, picked); !path.empty())
             files.push_back(std::move(path));
     if (failed > 0)
         onError.SendText(failed == 1 ? firstFailure : firstFailure + " (and " + std::to_string(failed - 1) + " more)");
