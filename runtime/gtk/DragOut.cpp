@@ -111,9 +111,26 @@ void Finalize(GObject* object)
     G_OBJECT_CLASS(quillon_drag_files_parent_class)->finalize(object);
 }
 
-GdkContentProvider* Prepare(GtkDragSource* source, double, double, gpointer data)
+constexpr const char* RowKey = "quillon-row"; // the row a widget shows, plus one
+
+// The row whose widget lies under (x, y) of the view; -1 when none does.
+int RowUnder(GtkWidget* view, double x, double y)
+{
+    for (GtkWidget* at = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT); at != nullptr && at != view;
+         at = gtk_widget_get_parent(at))
+        if (const gpointer row = g_object_get_data(G_OBJECT(at), RowKey); row != nullptr)
+            return static_cast<int>(GPOINTER_TO_UINT(row)) - 1;
+    return -1;
+}
+
+GdkContentProvider* Prepare(GtkDragSource* source, double x, double y, gpointer data)
 {
     auto& control = *static_cast<ui::TNativeControl*>(data);
+    // A drag from a row that is not picked picks it alone first, as a file manager
+    // does (GTK picks on the release, which a drag never has): the drag takes it.
+    if (const int row = RowUnder(control.Inner, x, y);
+        row >= 0 && !gtk_selection_model_is_selected(control.Selection, static_cast<guint>(row)))
+        gtk_selection_model_select_item(control.Selection, static_cast<guint>(row), TRUE);
     GtkBitset* picked = gtk_selection_model_get_selection(control.Selection);
     const bool none = gtk_bitset_is_empty(picked);
     gtk_bitset_unref(picked);
@@ -161,6 +178,11 @@ void ConnectDragOut(TNativeControl& control)
     gtk_drag_source_set_actions(source, GDK_ACTION_COPY);
     g_signal_connect(source, "prepare", G_CALLBACK(Prepare), &control);
     gtk_widget_add_controller(control.Inner, GTK_EVENT_CONTROLLER(source));
+}
+
+void MarkRow(GtkWidget* widget, guint row)
+{
+    g_object_set_data(G_OBJECT(widget), RowKey, GUINT_TO_POINTER(row + 1));
 }
 
 void ForgetDragOut(TNativeControl& control)

@@ -94,6 +94,9 @@ void DisconnectBrowsing(TNativeControl& control);
 // view; before the control goes, its last drag forgets it. A drop whose drag
 // started in this program is its own.
 void ConnectDragOut(TNativeControl& control);
+// A row's widget in a list or table tells which row it shows, for a drag that
+// starts on it.
+void MarkRow(GtkWidget* widget, guint row);
 void ForgetDragOut(TNativeControl& control);
 bool IsOwnDrag(GdkDrop* drop);
 // Main window (WindowInput.cpp): dropped files and Escape; the cancel call before the window goes.

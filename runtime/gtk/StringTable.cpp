@@ -186,6 +186,7 @@ void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     GtkWidget* label = CellLabel(item);
     GtkWidget* entry = CellEntry(item);
     const bool editing = edit.Active && edit.Row == row;
+    MarkRow(gtk_list_item_get_child(item), row);
     gtk_label_set_text(GTK_LABEL(label), text.c_str());
     gtk_widget_set_visible(label, !editing);
     if (entry == nullptr && editing)

@@ -1,5 +1,5 @@
 # End-to-end test of dragging entries out of unzipview as files: picked rows of
-# the list, then a row of the table, dragged with the mouse onto another program's
+# the list, then a row of the table not picked, dragged with the mouse onto another program's
 # window (drop_target.py), which reads the files at the drop. Run from e2e.py,
 # which provides the display and the accessibility bus.
 import glob
@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import time
 import zipfile
+
+import pyatspi
 
 from checks import check, wait_for, x_window, xdotool
 from e2e import HERE, SHOTS, Program, centre, find, summary_counts
@@ -69,6 +71,12 @@ def drag_to_target(start, shot):
             target.kill()
 
 
+def picked_names(view):
+    """The names of the list's picked rows."""
+    return [label.name for item in find(view.list_view(), "list item")
+            if item.getState().contains(pyatspi.STATE_SELECTED) for label in find(item, "label")]
+
+
 def test_drag_out():
     archive = os.path.join(WORK, "drag.zip")
     with zipfile.ZipFile(archive, "w") as z:
@@ -91,12 +99,12 @@ def test_drag_out():
     check(all(os.path.isabs(p) and "/quillon-open-" in p and not p.startswith(WORK) for p in received),
           "written in the browser's private folder: %r" % sorted(received))
 
-    # one row of the table, picked by a click, dragged the same way
+    # a row of the table that is not picked: the drag picks it alone and takes it
     cells = [a for a in find(find(view.main, "tree table", "Entry details")[0], "label") if a.name == "readme.md"]
-    xdotool("mousemove", "--sync", *centre(cells[0]), "click", "1")
-    time.sleep(0.5)
     received = drag_to_target(centre(cells[0]), "unzipview-drag-out-table.png")
     check({os.path.basename(p): d for p, d in received.items()} == {"readme.md": FILES["readme.md"]},
-          "a table row dropped as its file: %r" % sorted(received))
+          "an unpicked table row dragged drops its own file: %r" % sorted(received))
+    check(wait_for("the list's picks", lambda: picked_names(view)) == ["readme.md"],
+          "the row dragged is the one picked, in the list too: %r" % picked_names(view))
     check(view.close() == 0, "the browser closes")
     check(not any(os.path.exists(p) for p in received), "the dragged copies go with the browser")
