@@ -74,6 +74,16 @@ bool TEntryPick::Takes(const TZipEntry& entry)
     return taken;
 }
 
+std::string_view TEntryPick::PickedName(const TZipEntry& entry) const
+{
+    const std::string_view name = entry.Name;
+    if (!Folders.empty())
+        for (size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1))
+            if (Folders.contains(std::string(name.substr(0, slash + 1))))
+                return name.substr(0, slash + 1);
+    return Files.contains(entry.Name) ? name : std::string_view();
+}
+
 std::vector<std::string> TEntryPick::NotFound() const
 {
     std::vector<std::string> missing;

@@ -19,6 +19,10 @@ public:
 
     // True when the entry is picked; the names that picked it count as found.
     bool Takes(const TZipEntry& entry);
+    // What picked the entry, in the entry's form: its own name, or the outermost
+    // picked folder above it ("docs/"), which wins; empty when nothing did. Marks
+    // nothing as found.
+    std::string_view PickedName(const TZipEntry& entry) const;
     // The lines given, as given (the listing's escaped form).
     const std::vector<std::string>& Names() const { return Lines; }
     // The lines that picked no entry so far, as given.

@@ -493,7 +493,7 @@ int32_t TWVUnZip::ListArchive(core::TArenaRows& rows)
     int32_t rc = ZipFirstEntry(ZipStream, Entry);
     if (rc == ZipOk)
         rows.Reserve(ZipEntriesToReserve(Entry), EntryKeyColumns); // room for every row's start and keys at once
-    std::string line;                             // one buffer for every line
+    std::string line;                                              // one buffer for every line
     for (; rc == ZipOk; rc = ZipNextEntry(Entry)) {
         // a folder entry that holds data is no file: extraction makes the folder and checks them
         const bool file = !IsFolderName(Entry.EntryName);
@@ -838,18 +838,32 @@ void TWVUnZip::doOpenEntry(core::TData& value, uint16_t)
         onError.SendText(ArchiveFailure(rc));
         return;
     }
-    if (PrivateFolder.empty())
-        PrivateFolder = keel::MakePrivateTempFolder("quillon-open-");
-    if (PrivateFolder.empty()) {
-        onError.SendText("Not opened: " + name + ": no private folder could be made in " +
-                         ShownFolder(keel::TempPath()) + ". Check that the temporary folder exists and is writable.");
+    if (!HavePrivateFolder("Not opened", name))
         return;
-    }
     TJob job;
     job.Kind = TJobKind::Open;
     job.Pick = std::make_shared<TEntryPick>(name, false);
     job.Folder = PrivateFolder;
     StartJob(std::move(job));
+}
+
+bool TWVUnZip::HavePrivateFolder(std::string_view what, std::string_view name)
+{
+    if (PrivateFolder.empty())
+        PrivateFolder = keel::MakePrivateTempFolder("quillon-open-");
+    if (PrivateFolder.empty())
+        onError.SendText(std::string(what) + ": " + std::string(name) + ": no private folder could be made in " +
+                         ShownFolder(keel::TempPath()) + ". Check that the temporary folder exists and is writable.");
+    return !PrivateFolder.empty();
+}
+
+std::string TWVUnZip::OutcomeText(const TZipEntry& entry, const TEntryOutcome& outcome)
+{
+    std::string reason;
+    const int32_t code = ElementCode(entry, outcome, reason);
+    std::string name = entry.Name;
+    SlashesToBackslashes(name);
+    return EntryFailureText(code, name, reason);
 }
 
 void TWVUnZip::doAnswer(core::TData& value, uint16_t)
@@ -998,13 +1012,8 @@ void TWVUnZip::RunJob(const keel::TStopFlag& stop, const TJob& job)
             return;
         }
         if (outcome.Failed()) {
-            if (++failed == 1) {
-                std::string reason;
-                const int32_t code = ElementCode(e, outcome, reason);
-                std::string name = e.Name;
-                SlashesToBackslashes(name);
-                firstFailure = EntryFailureText(code, name, reason);
-            }
+            if (++failed == 1)
+                firstFailure = OutcomeText(e, outcome);
             return;
         }
         if (e.IsFolder())

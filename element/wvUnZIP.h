@@ -106,6 +106,13 @@ public:
     // and sends the written file's full path on onOpenFile. A file left there by an
     // earlier open is replaced; the folder goes with the element.
     void doOpenEntry(core::TData& value, uint16_t index);
+    // Extracts the entries named by the value (names one per line, as listed; a
+    // folder's name picks everything below it) at once, on this thread, into a
+    // fresh folder inside the private temporary folder, and sends on onDragFiles
+    // what the names became there: for a list that lets the user drag entries out
+    // as files. An entry that fails (a damaged one, a wrong password) is left out
+    // and reported on onError; the password known serves, none is asked for.
+    void doDragEntries(core::TData& value, uint16_t index);
 
     // ---- event points ---------------------------------------------------------------------------
     // The extracted entry's memory stream, alive while the event lasts. An empty one
@@ -155,6 +162,10 @@ public:
     // The full path of the file that doOpenEntry wrote, in the system's form: for
     // the program to hand to the system's default application.
     core::TEvent onOpenFile;
+    // The answer of doDragEntries, always sent: rows of full paths in the system's
+    // form, one for each name that gave a file or folder, in archive order; no rows
+    // when none did (a worker runs, nothing could be written).
+    core::TEvent onDragFiles;
 
     // ---- data points ----------------------------------------------------------------------------
     core::TDataPoint Stream; // the archive for doLoadZip in Stream mode
@@ -209,6 +220,7 @@ private:
     // doOpenEntry's folder, made at the first open, ending in '\'; removed with
     // everything in it by the destructor.
     std::string PrivateFolder;
+    int32_t Drags = 0; // doDragEntries's folders made so far
     keel::TThread Worker;
     std::atomic<bool> Extracting{false};
     // Set once the receivers have taken the worker's last value: the worker then
@@ -269,6 +281,12 @@ private:
     void StartExtraction(std::string folder, TJob job);
     // Starts the worker on job; the checks are done.
     void StartJob(TJob job);
+    // Makes the private folder unless it is there; false (and `what` reported, as in
+    // "Not opened") when none can be made.
+    bool HavePrivateFolder(std::string_view what, std::string_view name);
+    // The report of an entry that the extractor did not write: what failed, its
+    // name as listed and why.
+    static std::string OutcomeText(const TZipEntry& entry, const TEntryOutcome& outcome);
     // Asks through onAsk whether to replace what is at an entry's path. Window thread.
     TAnswer AskReplace(const TZipEntry& entry);
 

@@ -184,6 +184,19 @@ TClassMainForm_2164860::TClassMainForm_2164860()
     Link(UnZIP->onOpenFile, ShellOpen, &TWVShellOpen::doOpen);
     Link(UnZIP->onAsk, AskReplace, &TWVAsk::doAsk);
     Link(AskReplace->onAnswer, UnZIP, &TWVUnZip::doAnswer);
+    // Picked rows dragged out of the list or the table become files at the drop:
+    // the list's picks are the table's, so both ask with the table's names, and
+    // the answer goes to both (the one that drags takes it).
+    ListBox->DragOut = true;
+    StringTable->DragOut = true;
+    Link(StringTable->onDragOut, UnZIP, &TWVUnZip::doDragEntries);
+    Link(ListBox->onDragOut, StringTable, &TWVStringTable::doPicked, 2);
+    Link(StringTable->onPicked3, UnZIP, &TWVUnZip::doDragEntries);
+    DragFiles = Add<TWVHub>();
+    DragFiles->OutCount = 2;
+    Link(UnZIP->onDragFiles, DragFiles, &TWVHub::doEvent1);
+    Link(DragFiles->onEvent1, StringTable, &TWVStringTable::doDragFiles);
+    Link(DragFiles->onEvent2, ListBox, &TWVListBox::doDragFiles);
 
     ChildPanel_180D280->SetFactory(MakeMultiChild<TClassChildPanel_180D280>, this, MainForm);
     ChildPanel_180D330->SetFactory(MakeMultiChild<TClassChildPanel_180D330>, this, MainForm);

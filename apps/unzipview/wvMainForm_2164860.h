@@ -8,6 +8,7 @@
 #include "elements/wvCommandSwitch.h"
 #include "elements/wvDialogs.h"
 #include "elements/wvEdit.h"
+#include "elements/wvHub.h"
 #include "elements/wvListBox.h"
 #include "elements/wvMainForm.h"
 #include "elements/wvMemo.h"
@@ -43,6 +44,7 @@ public:
     TWVMessage* PropertiesBox;   // "Properties"
     TWVShellOpen* ShellOpen;     // an opened entry, with the system's application
     TWVAsk* AskReplace;          // replace a file that is there already?
+    TWVHub* DragFiles;           // the files of rows dragged out, to the list and the table
 };
 
 // The main container of the running browser: set as soon as its construction

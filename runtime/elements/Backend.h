@@ -99,6 +99,9 @@ struct TControlDesc {
     std::vector<TShortcut> Shortcuts; // keys that send Command
     bool FindBox = false;             // Edit: a find box: Escape in it reports Escape
     std::string AccessibleName;       // what a screen reader calls the control; empty: its caption
+    // ListBox, StringTable: the user may drag the picked rows out of the window as
+    // files; DragOut names them when a drop target asks for the data.
+    bool DragOut = false;
 };
 
 // What a native control reports to its element. Every member holds a callable
@@ -122,6 +125,11 @@ struct TControlEvents {
     std::function<void(int32_t row)> Activate = [](int32_t) {};
     // A context menu item chosen, or a shortcut key pressed: its command.
     std::function<void(const std::string& command)> Command = [](const std::string&) {};
+    // ListBox, StringTable made with DragOut: the picked rows were dragged out and a
+    // drop target asks for the data. Answered at once with the files the rows are
+    // (full paths in the system's form, as the core's bytes); none cancels the drag.
+    // Asked at most once per drag.
+    std::function<std::vector<std::string>()> DragOut = [] { return std::vector<std::string>(); };
 };
 
 struct TOpenDialogDesc {

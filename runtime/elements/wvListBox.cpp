@@ -37,6 +37,33 @@ void TWVListBox::doActivate(core::TData&, uint16_t)
         onActivate.SendInt(picked.front());
 }
 
+void TWVListBox::doDragFiles(core::TData& value, uint16_t)
+{
+    if (!Dragging)
+        return;
+    const core::TRows files = core::TakeRows(value);
+    DraggedFiles.clear();
+    for (uint32_t k = 0; k < files->Count(); ++k)
+        DraggedFiles.emplace_back(files->Row(k));
+}
+
+std::vector<std::string> TWVListBox::DragOutFiles()
+{
+    if (Creating())
+        return {};
+    std::string picked;
+    for (const int32_t item : UseBackend().GetSelection(Handle()))
+        if (item >= 0 && item < Count()) {
+            picked += DataType == 1 ? std::string(Items->Row(static_cast<uint32_t>(item))) : std::to_string(item);
+            picked += "\r\n";
+        }
+    DraggedFiles.clear();
+    Dragging = true;
+    onDragOut.SendText(picked);
+    Dragging = false;
+    return std::move(DraggedFiles);
+}
+
 void TWVListBox::doClear(core::TData&, uint16_t)
 {
     Items = std::make_shared<core::TTextRows>(std::string());
@@ -49,6 +76,7 @@ ui::TControlDesc TWVListBox::Desc() const
     ui::TControlDesc desc;
     desc.Kind = ui::TControlKind::ListBox;
     desc.MultiSelect = MultiSelect;
+    desc.DragOut = DragOut;
     return desc;
 }
 
@@ -60,6 +88,7 @@ ui::TControlEvents TWVListBox::Events()
         if (!Creating() && item >= 0 && item < Count())
             onActivate.SendInt(item);
     };
+    events.DragOut = [this] { return DragOutFiles(); };
     return events;
 }
 

@@ -8,12 +8,15 @@
 #include "elements/wvWindow.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class TWVListBox : public TWVWindow {
 public:
     // Settings
     uint8_t DataType = 0;
     bool MultiSelect = false; // several items may be picked (Ctrl, Shift)
+    bool DragOut = false;     // the user may drag the picked items out of the window as files
 
     explicit TWVListBox(TWVWindow* parent) : TWVWindow(parent) {}
 
@@ -26,6 +29,15 @@ public:
     core::TEvent onSelectRows;
     // Picks the items whose indices the value's lines hold.
     void doSelectRows(core::TData& value, uint16_t index);
+    // The picked items were dragged out of the window and a drop target asks for
+    // them (DragOut): their texts (DataType 1) or indices (DataType 0), one per
+    // line. The receiver answers through doDragFiles while the event lasts, else
+    // nothing is dropped.
+    core::TEvent onDragOut;
+    // The answer to onDragOut while it lasts: the files the dragged items are, full
+    // paths in the system's form, as rows (one path each) or lines; none cancels
+    // the drag. Ignored at any other time.
+    void doDragFiles(core::TData& value, uint16_t index);
     // The picked item's index (the first one's), on onActivate; nothing when none is.
     void doActivate(core::TData& value, uint16_t index);
     // Takes the rows of the value, or its text over (the receiver's right): no copy
@@ -45,6 +57,9 @@ private:
     core::TRows Items = std::make_shared<core::TTextRows>(std::string());
     // The rows that doAdd appends to: the list's own, never rows shared with a sender.
     std::shared_ptr<core::TTextRows> Own;
+    bool Dragging = false;                 // onDragOut lasts
+    std::vector<std::string> DraggedFiles; // doDragFiles's answer
+    std::vector<std::string> DragOutFiles();
     void Show();
     void Selected(int32_t item);
 };

@@ -165,6 +165,12 @@ void TWVStringTable::doPicked(core::TData&, uint16_t index)
 {
     if (!Realized() || !Browsing() || index > 2)
         return;
+    core::TEvent* const picks[] = {&onPicked1, &onPicked2, &onPicked3};
+    picks[index]->SendText(PickedNames());
+}
+
+std::string TWVStringTable::PickedNames()
+{
     std::string names;
     const std::vector<int32_t> picked = Shared ? UseBackend().GetSelection(Handle()) : std::vector<int32_t>();
     for (const int32_t row : picked) {
@@ -176,8 +182,28 @@ void TWVStringTable::doPicked(core::TData&, uint16_t index)
         names += name;
         names += "\r\n";
     }
-    core::TEvent* const picks[] = {&onPicked1, &onPicked2, &onPicked3};
-    picks[index]->SendText(names);
+    return names;
+}
+
+void TWVStringTable::doDragFiles(core::TData& value, uint16_t)
+{
+    if (!Dragging)
+        return;
+    const core::TRows files = core::TakeRows(value);
+    DraggedFiles.clear();
+    for (uint32_t k = 0; k < files->Count(); ++k)
+        DraggedFiles.emplace_back(files->Row(k));
+}
+
+std::vector<std::string> TWVStringTable::DragOutFiles()
+{
+    if (Creating() || !Browsing())
+        return {};
+    DraggedFiles.clear();
+    Dragging = true;
+    onDragOut.SendText(PickedNames());
+    Dragging = false;
+    return std::move(DraggedFiles);
 }
 
 void TWVStringTable::doAdd(core::TData& value, uint16_t)
@@ -219,6 +245,7 @@ ui::TControlDesc TWVStringTable::Desc() const
     desc.RowEditing = RowEditing;
     desc.MultiSelect = MultiSelect;
     desc.HeaderClicks = Browsing();
+    desc.DragOut = DragOut;
     return desc;
 }
 
@@ -239,6 +266,7 @@ ui::TControlEvents TWVStringTable::Events()
         if (!Creating() && MultiSelect)
             onSelectRows.SendText(RowListText(UseBackend().GetSelection(Handle())));
     };
+    events.DragOut = [this] { return DragOutFiles(); };
     return events;
 }
 

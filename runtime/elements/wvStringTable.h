@@ -38,6 +38,8 @@ public:
     int NameColumn = -1;        // the column of the names; -1: no browsing
     char FolderSeparator = '/'; // what parts the names into folders
     bool MultiSelect = false;
+    // The user may drag the picked rows out of the window as files (onDragOut).
+    bool DragOut = false;
 
     explicit TWVStringTable(TWVWindow* parent) : TWVWindow(parent) {}
 
@@ -62,12 +64,20 @@ public:
     void doOpen(core::TData& value, uint16_t index);
     // Picks the rows whose numbers the value's lines hold (another view's picks).
     void doSelectRows(core::TData& value, uint16_t index);
+    // The answer to onDragOut while it lasts: the files the dragged rows are, full
+    // paths in the system's form, as rows (one path each) or lines; none cancels
+    // the drag. Ignored at any other time.
+    void doDragFiles(core::TData& value, uint16_t index);
 
     core::TEvent onNames;      // the names of the shown rows, as shared rows
     core::TEvent onViewStatus; // what the view shows, or empty
     core::TEvent onActivate;   // the name of an entry opened
     core::TEvent onPicked1, onPicked2, onPicked3;
     core::TEvent onSelectRows; // the user picked rows: their numbers, one per line
+    // The picked rows were dragged out of the window and a drop target asks for
+    // them (DragOut): their names as doPicked sends them; the receiver answers
+    // through doDragFiles while the event lasts, else nothing is dropped.
+    core::TEvent onDragOut;
 
     const core::TTableView& View() const { return Viewed; }
     // The rows shown (of doText, through the view), then those of doAdd.
@@ -83,10 +93,15 @@ private:
     core::TRows Shared;                          // the rows shown of doText's; null when none
     std::vector<std::vector<std::string>> Added; // doAdd's rows, after them
     core::TTableView Viewed{'\t', 0};
+    bool Dragging = false;                 // onDragOut lasts
+    std::vector<std::string> DraggedFiles; // doDragFiles's answer
 
     bool Browsing() const { return NameColumn >= 0; }
     // Shows the view's rows and tells the followers.
     void ShowView();
     void TakeAdded();
     void Open(int32_t row);
+    // The names of the picked rows, one per line (see doPicked).
+    std::string PickedNames();
+    std::vector<std::string> DragOutFiles();
 };

@@ -247,6 +247,8 @@ void ConnectBrowsing(TNativeControl& control, const TControlDesc& desc)
     }
     AddShortcuts(control, control.Kind == TControlKind::MainWindow ? control.Outer : control.Inner, desc.Shortcuts);
     AddContextMenu(control, desc.Menu);
+    if (desc.DragOut && (desc.Kind == TControlKind::ListBox || desc.Kind == TControlKind::StringTable))
+        ConnectDragOut(control);
     if (desc.Kind == TControlKind::Edit && desc.FindBox) {
         gtk_entry_set_placeholder_text(GTK_ENTRY(control.Inner), "Find (* and ? as patterns)");
         GtkEventController* keys = gtk_event_controller_key_new();
@@ -268,6 +270,7 @@ void ConnectBrowsing(TNativeControl& control, const TControlDesc& desc)
 
 void DisconnectBrowsing(TNativeControl& control)
 {
+    ForgetDragOut(control);
     if (control.Selection != nullptr)
         g_signal_handlers_disconnect_by_data(control.Selection, &control);
     if (control.Inner != nullptr)

@@ -21,6 +21,7 @@ void BindLabel(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     auto* list = static_cast<TNativeControl*>(data);
     const guint row = TRowModel::RowOf(gtk_list_item_get_item(item));
     list->Bound[item] = 0;
+    MarkRow(gtk_list_item_get_child(item), row);
     gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), ToUtf8Path(list->Rows->Cell(row, 0)).c_str());
 }
 

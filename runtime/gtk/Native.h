@@ -43,6 +43,7 @@ struct TNativeControl {
     int SortProbe = -1;                    // table: the column whose sorter answered last
     GtkWidget* Popover = nullptr;          // the context menu, a child of Outer
     GtkWidget* Picture = nullptr;          // memo: the picture shown in place of the text, while it is
+    GObject* DragContent = nullptr;        // list and table: the content of the last drag out (not held)
     // Progress bar.
     int32_t Max = 100;
     int32_t Position = 0;
@@ -93,6 +94,15 @@ void ConnectBrowsing(TNativeControl& control, const TControlDesc& desc);
 void AddHeaderSorter(TNativeControl& table, GtkColumnViewColumn* column, guint index);
 // Before the control goes: no handler may reach its record any more.
 void DisconnectBrowsing(TNativeControl& control);
+// Dragging rows out as files (DragOut.cpp): the drag source on a list's or table's
+// view; before the control goes, its last drag forgets it. A drop whose drag
+// started in this program is its own.
+void ConnectDragOut(TNativeControl& control);
+// A row's widget in a list or table tells which row it shows, for a drag that
+// starts on it.
+void MarkRow(GtkWidget* widget, guint row);
+void ForgetDragOut(TNativeControl& control);
+bool IsOwnDrag(GdkDrop* drop);
 // Main window (WindowInput.cpp): dropped files and Escape; the cancel call before the window goes.
 void ConnectWindowInput(TNativeControl& window);
 void CancelWindowInput(TNativeControl& window);

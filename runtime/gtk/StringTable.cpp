@@ -197,6 +197,7 @@ void BindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer data)
     gtk_widget_set_visible(label, !editing);
     if (entry == nullptr && editing)
         entry = AddCellEntry(item, column);
+    MarkRow(gtk_list_item_get_child(item), row);
     if (entry != nullptr)
         gtk_widget_set_visible(entry, editing);
     if (!editing)

@@ -40,6 +40,14 @@ gboolean Dropped(GtkDropTarget*, const GValue* value, double, double, gpointer d
     return TRUE;
 }
 
+// Drops of every program but this one: rows dragged out of a list and back onto
+// the window would hand its own copies back to it. The rest as GTK decides it.
+gboolean Accept(GtkDropTarget* target, GdkDrop* drop, gpointer)
+{
+    return !IsOwnDrag(drop) && (gdk_drop_get_actions(drop) & gtk_drop_target_get_actions(target)) != 0 &&
+           gdk_content_formats_match(gtk_drop_target_get_formats(target), gdk_drop_get_formats(drop));
+}
+
 gboolean KeyPressed(GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data)
 {
     if (key != GDK_KEY_Escape)
@@ -56,6 +64,7 @@ void ConnectWindowInput(TNativeControl& window)
     // the pointer could (a text view would insert the file's name as text).
     GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+    g_signal_connect(drop, "accept", G_CALLBACK(Accept), nullptr);
     g_signal_connect(drop, "drop", G_CALLBACK(Dropped), &window);
     gtk_widget_add_controller(window.Outer, GTK_EVENT_CONTROLLER(drop));
     // The bubble phase: a control that handles Escape itself (a table row's edit

@@ -158,6 +158,18 @@ bool TNullBackend::PressKey(THandle control, std::string_view key)
     return false;
 }
 
+std::vector<std::string> TNullBackend::DragOut(THandle control)
+{
+    Expect(control, {TControlKind::ListBox, TControlKind::StringTable}, "DragOut");
+    if (!control->Desc.DragOut)
+        Refuse("DragOut from a list or table made without DragOut");
+    if (control->Selection.empty())
+        Refuse("DragOut with no row picked: the drag starts on a picked row");
+    std::vector<std::string> files = control->Events.DragOut();
+    Log("DragOut " + Name(control) + " " + Join(files, '|'));
+    return files;
+}
+
 void TNullBackend::ChooseMenu(THandle control, std::string_view text)
 {
     for (const TMenuItem& item : control->Desc.Menu)

@@ -1,7 +1,7 @@
 // The headless backend: controls are records in memory and every backend call is
 // logged, so that elements and containers can be tested without a display. Tests
 // act as the user through Click, Select, Type, Close, Drag, Resize, EditRow,
-// DropFiles, PressEscape, FireTimers and the queued dialog answers. Like a real window system it refuses
+// DropFiles, DragOut, PressEscape, FireTimers and the queued dialog answers. Like a real window system it refuses
 // what a real backend could not do: a call from another thread than the one that
 // made the backend (the window thread), or a call for the wrong kind of control,
 // ends the process with a message.
@@ -100,6 +100,9 @@ public:
     // Rows picked with Ctrl or Shift (one row in a list made without MultiSelect): the
     // selection is reported as moved to the first.
     void Pick(THandle control, const std::vector<int32_t>& rows);
+    // The picked rows of a list or table (made with DragOut) dragged out of the
+    // window and dropped where a drop target asks for the data: the files given.
+    std::vector<std::string> DragOut(THandle control);
     // A key pressed while the focus is in control: the control's shortcut for it, else
     // its main window's; false when none takes the key.
     bool PressKey(THandle control, std::string_view key);

@@ -1,6 +1,7 @@
 // The Win32 backend object: the HWND-to-control map, fonts, control creation and
 // the calls every kind shares (geometry, visibility, text). The families live in
 // their own files; dialogs in Dialogs.cpp, the loop and timers in MessageLoop.cpp.
+#include "win32/DragOut.h"
 #include "win32/Native.h"
 #include "win32/Win32Backend.h"
 
@@ -112,6 +113,7 @@ THandle TWin32Backend::CreateControl(const TControlDesc& desc, TControlEvents ev
         if (desc.Kind != TControlKind::MainWindow && desc.Kind != TControlKind::Splitter)
             SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc.Font)), FALSE);
         SetUpBrowsing(*control, desc);
+        SetUpDragOut(*control, desc);
     }
     control->Creating = false;
     return control.release();

@@ -49,6 +49,7 @@ struct TNativeControl {
     size_t NextItem = 0;
     std::vector<int32_t> PendingSelection; // ListBox: rows to pick once the fill has added them
     bool MultiSelect = false;              // ListBox, StringTable
+    bool DragOut = false;                  // ListBox, StringTable: picked rows may be dragged out as files
     bool FindBox = false;                  // Edit: reports Escape itself
     std::vector<TMenuItem> Menu;           // empty: the control's own context menu
     std::vector<TKeyCommand> Shortcuts;

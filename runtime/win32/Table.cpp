@@ -3,6 +3,7 @@
 // listing of a million entries is one count given to the list view. Rows added one
 // by one tell it their new count a few times a second.
 #include "win32/Table.h"
+#include "win32/DragOut.h"
 #include "win32/Win32Backend.h"
 
 #include <cstring>
@@ -265,6 +266,9 @@ LRESULT OnTableNotify(TNativeControl& table, NMHDR* header)
         table.Events.ColumnClick(column);
         return 0;
     }
+    case LVN_BEGINDRAG:
+        StartDragOut(table);
+        return 0;
     case LVN_BEGINSCROLL:
         EndRowEdit(table, true);
         return 0;

@@ -696,9 +696,10 @@ def test_info_box():
 
 def main():
     import browse  # the browsing tests use this module's helpers
+    import dragout
 
     try:
-        tests = (test_browser, browse.test_browse, browse.test_browse_actions, browse.test_settings, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
+        tests = (test_browser, browse.test_browse, browse.test_browse_actions, browse.test_settings, dragout.test_drag_out, test_open_dialog, test_memo_and_drop, test_cancel_extraction, test_second_archive, test_failed_load,
                  test_password,
                  test_close_during_extraction, test_close_during_big_extraction, test_demo, test_info_box)
         only = os.environ.get("E2E_ONLY")  # a comma-separated choice of tests, while working on them

@@ -267,6 +267,7 @@ int main(int argc, char** argv)
           "stopping it returns to the bar at its position");
 
     CheckBrowsing(backend, *loop, argc > 1 ? argv[1] : "");
+    CheckDragOut(backend, *loop, main);
 
     // Post from a worker reaches the window thread inside a modal loop.
     const DWORD windowThread = GetCurrentThreadId();

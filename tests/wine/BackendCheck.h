@@ -19,6 +19,9 @@ void Pump(keel::TMessageLoop& loop);
 // Lists, tables and edit boxes as the archive browser uses them: picked rows, header
 // clicks, activation, shortcuts, the find box, context menus, accessible names, the
 // question dialog. Screenshots go to shots (a Windows path; empty: none).
+// The data that rows dragged out of a table give a drop target (CF_HDROP), read
+// directly and through a drag with the mouse, in a table made inside main.
+void CheckDragOut(ui::TWin32Backend& backend, keel::TMessageLoop& loop, ui::THandle main);
 void CheckBrowsing(ui::TWin32Backend& backend, keel::TMessageLoop& loop, const std::string& shots);
 
 } // namespace check
