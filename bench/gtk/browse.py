@@ -8,10 +8,11 @@
 # The answer is timed as a user sees it: from the click or key that xdotool sends to
 # the first time the window draws after its rows changed, which the program reports
 # when QUILLON_TRACE_PAINT is set. No accessibility client is attached while it is
-# timed: a client that listens makes GTK tell it of every row widget that changes,
-# which costs the window several times the work itself. Between the timed steps a
-# short-lived locator process (this script with --locate) finds the header and
-# checks through AT-SPI that the list shows the expected first row.
+# timed: a client that listens, or that has read the rows, makes GTK keep it told
+# of every row widget made or removed, which costs the window several times the
+# work itself. A short-lived locator process (this script with --locate) finds the
+# header before, and checks through AT-SPI after, that the list shows the expected
+# first row.
 # Usage (inside tools/gui-session.sh): browse.py BUILD_DIR ARCHIVE FIND_TEXT
 import os
 import subprocess
@@ -63,8 +64,6 @@ def locate(pid, what):
             if acc.getRoleName() == "label":
                 print(text_of(acc))
                 break
-    elif what == "find":
-        print("yes" if named(app, "text", "Find entries") is not None else "no")
 
 
 def ask(pid, what):
@@ -112,7 +111,7 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
-def run_once(program, archive, find, smallest, found_first):
+def run_once(program, archive, find, found_first):
     env = dict(os.environ, QUILLON_TRACE_PAINT="1")
     process = subprocess.Popen([program, archive], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                text=True, env=env)
@@ -130,22 +129,21 @@ def run_once(program, archive, find, smallest, found_first):
         xdotool("click", "1")
         sorted_at = paints.first_after(clicked)
         time.sleep(0.5)
-        shown = ask(process.pid, "first")
-        if shown != smallest:
-            raise RuntimeError("sorted by size, the list starts with %r, not %r" % (shown, smallest))
         xdotool("key", "ctrl+f")
-        time.sleep(0.3)
-        if ask(process.pid, "find") != "yes":
-            raise RuntimeError("Ctrl+F showed no find box")
+        time.sleep(0.5)
         xdotool("type", "--delay", "30", find[:-1])
         time.sleep(0.8)
         typed = time.monotonic()
         xdotool("type", find[-1])  # the last key: the find's answer is timed from it
         found_at = paints.first_after(typed)
         time.sleep(0.5)
+        # Checked once at the end: a client that reads the rows makes the window keep
+        # an accessible object for each, which then costs it time whenever they
+        # change. The smallest of the names found shows first only when both the
+        # sort and the find did their work.
         shown = ask(process.pid, "first")
         if shown != found_first:
-            raise RuntimeError("after the find, the list starts with %r, not %r" % (shown, found_first))
+            raise RuntimeError("sorted by size and found, the list starts with %r, not %r" % (shown, found_first))
         return sorted_at - clicked, found_at - typed, listed, peak_kib(process)
     finally:
         process.terminate()
@@ -158,19 +156,17 @@ def main():
         return
     build, archive, find = sys.argv[1], sys.argv[2], sys.argv[3]
     program = os.path.join(build, "bin", "unzipview")
-    # the expected answers, from unzip's own listing: the smallest file first
-    # (the first of equal sizes in archive order)
+    # the expected answer, from unzip's own listing: sorted by size, the smallest
+    # of the names found first (the first of equal sizes in archive order)
     rows = subprocess.run(["unzip", "-Z", "-l", archive], capture_output=True, text=True).stdout.splitlines()
     files = []
     for row in rows:
         parts = row.split(None, 9)
         if len(parts) == 10 and not parts[9].endswith("/") and parts[3].isdigit():
             files.append((int(parts[3]), parts[9]))
-    smallest = min(files, key=lambda f: f[0])[1]
-    # the list is sorted by size by then: the smallest of the names found
     found_first = min((f for f in files if find.lower() in f[1].lower()), key=lambda f: f[0])[1]
 
-    runs = [run_once(program, archive, find, smallest, found_first) for _ in range(RUNS)]
+    runs = [run_once(program, archive, find, found_first) for _ in range(RUNS)]
     start = time.monotonic()
     subprocess.run("unzip -Z -l '%s' | sort -n -k4 > /dev/null" % archive, shell=True, check=True)
     peer_sort = time.monotonic() - start

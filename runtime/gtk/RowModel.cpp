@@ -208,16 +208,22 @@ void TRowModel::SetRows(core::TRows shared, bool split, char delimiter)
     // that had its widgets gets every row at once.
     const size_t count = rows.Count();
     rows.Shown = static_cast<guint>(std::min(count, removed >= ViewRows ? count : std::max<size_t>(GrowRows, removed)));
+    guint alive = 0; // the positions up to the last item alive
     for (auto it = rows.Items.begin(); it != rows.Items.end();) {
         if (it->first < rows.Shown) {
+            alive = std::max(alive, it->first + 1);
             ++it;
             continue;
         }
         it->second->Owner = nullptr;
         it = rows.Items.erase(it);
     }
-    if (removed != 0 || rows.Shown != 0)
-        g_list_model_items_changed(Model_, 0, removed, rows.Shown);
+    // The positions whose items stay are not announced as changed at all: a view
+    // that sees an item it tracks (its anchor, its focus) go looks for it among
+    // every row added, asking for each one's item.
+    const guint kept = std::min({removed, rows.Shown, alive});
+    if (removed != kept || rows.Shown != kept)
+        g_list_model_items_changed(Model_, kept, removed - kept, rows.Shown - kept);
     if (count > rows.Shown)
         ScheduleFlush();
 }

@@ -28,8 +28,8 @@ public:
     // Cells per row (1 at first). Rows already added keep their first cells.
     void SetWidth(size_t width);
     // Replaces every row by the shared rows, without a pass over them. The views
-    // keep the widgets of the positions still there, bound to what they showed:
-    // the caller fills them again.
+    // keep the widgets of the positions still there, bound to what they showed,
+    // and are not told that those changed: the caller fills them again.
     // A row's cells are its pieces between delimiters, or, with split false, the
     // whole row is its one cell.
     void SetRows(core::TRows rows, bool split, char delimiter);
