@@ -20,6 +20,8 @@ import sys
 import threading
 import time
 
+from peak import peak_kib
+
 RUNS = 3
 
 
@@ -96,15 +98,6 @@ class Paints:
                 return later[0]
             time.sleep(0.002)
         raise RuntimeError("no drawing within %d s" % timeout)
-
-
-def peak_kib(process):
-    """The process's peak resident memory so far (VmHWM), in KiB."""
-    with open("/proc/%d/status" % process.pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
 
 
 def xdotool(*args):

@@ -15,6 +15,8 @@ import zipfile
 
 import pyatspi
 
+from peak import peak_kib
+
 RUNS = 3
 
 
@@ -42,15 +44,6 @@ def status_label(app):
 def text_of(acc):
     t = acc.queryText()
     return t.getText(0, t.characterCount)
-
-
-def peak_kib(process):
-    """The process's peak resident memory so far (VmHWM), in KiB."""
-    with open("/proc/%d/status" % process.pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
 
 
 def open_once(program, archive):

@@ -39,12 +39,7 @@ void TWVListBox::doActivate(core::TData&, uint16_t)
 
 void TWVListBox::doDragFiles(core::TData& value, uint16_t)
 {
-    if (!Dragging)
-        return;
-    const core::TRows files = core::TakeRows(value);
-    DraggedFiles.clear();
-    for (uint32_t k = 0; k < files->Count(); ++k)
-        DraggedFiles.emplace_back(files->Row(k));
+    Dragged.Take(value);
 }
 
 std::vector<std::string> TWVListBox::DragOutFiles()
@@ -57,11 +52,7 @@ std::vector<std::string> TWVListBox::DragOutFiles()
             picked += DataType == 1 ? std::string(Items->Row(static_cast<uint32_t>(item))) : std::to_string(item);
             picked += "\r\n";
         }
-    DraggedFiles.clear();
-    Dragging = true;
-    onDragOut.SendText(picked);
-    Dragging = false;
-    return std::move(DraggedFiles);
+    return Dragged.Ask(onDragOut, picked);
 }
 
 void TWVListBox::doClear(core::TData&, uint16_t)

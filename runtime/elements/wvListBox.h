@@ -5,6 +5,7 @@
 // string per item in either.
 #pragma once
 #include "core/Rows.h"
+#include "elements/DragAnswer.h"
 #include "elements/wvWindow.h"
 
 #include <memory>
@@ -57,8 +58,7 @@ private:
     core::TRows Items = std::make_shared<core::TTextRows>(std::string());
     // The rows that doAdd appends to: the list's own, never rows shared with a sender.
     std::shared_ptr<core::TTextRows> Own;
-    bool Dragging = false;                 // onDragOut lasts
-    std::vector<std::string> DraggedFiles; // doDragFiles's answer
+    TDragAnswer Dragged; // onDragOut's question, doDragFiles's answer
     std::vector<std::string> DragOutFiles();
     void Show();
     void Selected(int32_t item);

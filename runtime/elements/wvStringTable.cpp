@@ -187,23 +187,14 @@ std::string TWVStringTable::PickedNames()
 
 void TWVStringTable::doDragFiles(core::TData& value, uint16_t)
 {
-    if (!Dragging)
-        return;
-    const core::TRows files = core::TakeRows(value);
-    DraggedFiles.clear();
-    for (uint32_t k = 0; k < files->Count(); ++k)
-        DraggedFiles.emplace_back(files->Row(k));
+    Dragged.Take(value);
 }
 
 std::vector<std::string> TWVStringTable::DragOutFiles()
 {
     if (Creating() || !Browsing())
         return {};
-    DraggedFiles.clear();
-    Dragging = true;
-    onDragOut.SendText(PickedNames());
-    Dragging = false;
-    return std::move(DraggedFiles);
+    return Dragged.Ask(onDragOut, PickedNames());
 }
 
 void TWVStringTable::doAdd(core::TData& value, uint16_t)

@@ -11,6 +11,7 @@
 #pragma once
 #include "core/Rows.h"
 #include "core/TableView.h"
+#include "elements/DragAnswer.h"
 #include "elements/wvWindow.h"
 
 #include <string>
@@ -93,8 +94,7 @@ private:
     core::TRows Shared;                          // the rows shown of doText's; null when none
     std::vector<std::vector<std::string>> Added; // doAdd's rows, after them
     core::TTableView Viewed{'\t', 0};
-    bool Dragging = false;                 // onDragOut lasts
-    std::vector<std::string> DraggedFiles; // doDragFiles's answer
+    TDragAnswer Dragged; // onDragOut's question, doDragFiles's answer
 
     bool Browsing() const { return NameColumn >= 0; }
     // Shows the view's rows and tells the followers.

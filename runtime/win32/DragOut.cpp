@@ -12,13 +12,13 @@ namespace ui {
 
 namespace {
 
-// What the drag does with the keys: Escape cancels, letting go of the button drops.
-class TDropSource final : public IDropSource {
+// The reference count and QueryInterface of a COM object of one interface.
+template <class TInterface, const IID& Iid> class TComObject : public TInterface {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (iid == IID_IUnknown || iid == IID_IDropSource) {
-            *object = static_cast<IDropSource*>(this);
+        if (iid == IID_IUnknown || iid == Iid) {
+            *object = static_cast<TInterface*>(this);
             AddRef();
             return S_OK;
         }
@@ -33,6 +33,17 @@ public:
             delete this;
         return left;
     }
+
+protected:
+    virtual ~TComObject() = default;
+
+private:
+    ULONG Refs = 1;
+};
+
+// What the drag does with the keys: Escape cancels, letting go of the button drops.
+class TDropSource final : public TComObject<IDropSource, IID_IDropSource> {
+public:
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
         if (escape)
@@ -40,9 +51,6 @@ public:
         return (keys & (MK_LBUTTON | MK_RBUTTON)) == 0 ? DRAGDROP_S_DROP : S_OK;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
-private:
-    ULONG Refs = 1;
 };
 
 bool IsFileList(const FORMATETC& format)
@@ -51,28 +59,9 @@ bool IsFileList(const FORMATETC& format)
 }
 
 // The files of one drag, rendered as CF_HDROP at the first GetData.
-class TFileData final : public IDataObject {
+class TFileData final : public TComObject<IDataObject, IID_IDataObject> {
 public:
     explicit TFileData(std::function<std::vector<std::string>()> ask) : Ask(std::move(ask)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --Refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -138,7 +127,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    ULONG Refs = 1;
     std::function<std::vector<std::string>()> Ask;
     bool Asked = false;
     std::vector<std::wstring> Files;
