@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 using namespace remote;
@@ -386,7 +387,10 @@ int PropertiesScenario(const std::string& exe, const std::string& folder)
     }
     auto has = [&](const std::string& start) {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.size() >= start.size() && lstrcmpiA(l.substr(0, start.size()).c_str(), start.c_str()) == 0;
+            return l.size() >= start.size() && std::equal(start.begin(), start.end(), l.begin(), [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   });
         });
     };
     const std::string all = WithoutCr(Narrow(DialogText(box)));
