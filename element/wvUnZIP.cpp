@@ -750,17 +750,8 @@ void TWVUnZip::StartExtraction(std::string folder, TJob job)
         }
     }
     // An archive that fails its test is named with the reason, and no folder is made for it.
-    {
-        TZipRec probe;
-        probe.ReturnFolders = true; // an archive of folders only makes them
-        ZipStream->Seek(0);
-        const int32_t rc = ZipFirstEntry(ZipStream, probe);
-        ZipCloseEntries(probe);
-        if (rc != ZipOk) {
-            onError.SendText(ArchiveFailure(rc));
-            return;
-        }
-    }
+    if (!ArchiveReadable())
+        return;
 
     // An empty destination is refused rather than taken as the current folder.
     if (!folder.empty())
@@ -796,19 +787,24 @@ void TWVUnZip::StartJob(TJob job)
     });
 }
 
+bool TWVUnZip::ArchiveReadable()
+{
+    TZipRec probe;
+    probe.ReturnFolders = true; // an archive of folders only is readable too
+    ZipStream->Seek(0);
+    const int32_t rc = ZipFirstEntry(ZipStream, probe);
+    ZipCloseEntries(probe);
+    if (rc != ZipOk)
+        onError.SendText(ArchiveFailure(rc));
+    return rc == ZipOk;
+}
+
 void TWVUnZip::doTest(core::TData&, uint16_t)
 {
     if (!WorkerFree())
         return;
-    TZipRec probe;
-    probe.ReturnFolders = true;
-    ZipStream->Seek(0);
-    const int32_t rc = ZipFirstEntry(ZipStream, probe);
-    ZipCloseEntries(probe);
-    if (rc != ZipOk) {
-        onError.SendText(ArchiveFailure(rc));
+    if (!ArchiveReadable())
         return;
-    }
     TJob job;
     job.Kind = TJobKind::Test;
     StartJob(std::move(job));
@@ -829,15 +825,8 @@ void TWVUnZip::doOpenEntry(core::TData& value, uint16_t)
         onError.SendText("Not opened: " + name + " is a folder. Open a file in it.");
         return;
     }
-    TZipRec probe;
-    probe.ReturnFolders = true;
-    ZipStream->Seek(0);
-    const int32_t rc = ZipFirstEntry(ZipStream, probe);
-    ZipCloseEntries(probe);
-    if (rc != ZipOk) {
-        onError.SendText(ArchiveFailure(rc));
+    if (!ArchiveReadable())
         return;
-    }
     if (!HavePrivateFolder("Not opened", name))
         return;
     TJob job;

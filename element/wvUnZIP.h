@@ -276,6 +276,8 @@ private:
     };
     // True when no listing runs and no worker reads the archive (else the reason is sent).
     bool WorkerFree();
+    // The held archive's first entry can be read; else onError names the reason.
+    bool ArchiveReadable();
     // doUnZipAll and doUnZipSelected: checks the archive and the destination and
     // starts the worker on job.
     void StartExtraction(std::string folder, TJob job);
