@@ -129,6 +129,51 @@ TEST_F(TDragOutTest, HostileAndDamagedEntriesAreLeftOutAndReported)
     }
 }
 
+// Whatever the names and links hold, a drag writes below its own folder only, and
+// a size that lies is no file of other bytes.
+TEST_F(TDragOutTest, HostileNamesLinksAndSizesNeverLeaveTheDragFolder)
+{
+    ziptest::TEntryLayout lying;
+    lying.Name = "lying.txt";
+    lying.Data = ziptest::Bytes("short");
+    lying.Plain = ziptest::Bytes(std::string(5000, 's')); // the headers claim 5,000 bytes
+    StartWith(ziptest::TZipBuilder()
+                  .Stored(std::string("..\0/nul-after-dots.txt", 22), "nul")
+                  .Stored("sub\\..\\../mixed.txt", "mixed")
+                  .Stored("./dot//empty///parts.txt", "parts")
+                  .Stored(std::string(65535, 'n'), "long")
+                  .Stored("ctl\x01\x1b\x7f.txt", "control")
+                  .Add(ziptest::UnixEntry("escape", "../../../outside", 0120777))
+                  .Add(ziptest::UnixEntry("abs-link", "/etc/passwd", 0120777))
+                  .Add(lying)
+                  .Stored("good.txt", "good")
+                  .BuildString());
+    const size_t count = Rows(Form->StringTable).size();
+    ASSERT_GE(count, 2u);
+    std::vector<int32_t> all;
+    for (size_t k = 0; k < count; ++k)
+        all.push_back(static_cast<int32_t>(k));
+    Backend.Pick(Table(), all);
+    const std::vector<std::string> files = Backend.DragOut(Table());
+    const auto good =
+        std::find_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with("good.txt"); });
+    ASSERT_NE(good, files.end()) << Shown(Form->Memo);
+    EXPECT_EQ(apptest::ReadFile(*good), "good");
+    const fs::path folder = fs::path(*good).parent_path();
+    for (const fs::path file : files) {
+        SCOPED_TRACE(file.string());
+        const std::string below = file.lexically_relative(folder).string();
+        EXPECT_FALSE(below.empty() || below.starts_with("..")) << "every file lands below the drag's own folder";
+        EXPECT_FALSE(fs::is_symlink(file)) << "no link that leaves the folder";
+        EXPECT_NE(file.filename(), "lying.txt") << "an entry whose size lies is no file";
+    }
+    // a link whose target leaves the folder is written as a file holding the target
+    for (const auto& entry : fs::recursive_directory_iterator(folder.parent_path()))
+        EXPECT_FALSE(entry.is_symlink()) << entry.path();
+    for (const char* name : {"nul-after-dots.txt", "mixed.txt", "outside"})
+        EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / name)) << name;
+}
+
 TEST_F(TDragOutTest, NothingIsDroppedWhileAnExtractionRuns)
 {
     StartWith(ziptest::TZipBuilder().Stored("big.bin", std::string(8 << 20, 'b')).BuildString());
